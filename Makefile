@@ -1,0 +1,60 @@
+# The two set-up commands: `make run` and `make test`.
+JOBS   ?= $(shell nproc 2>/dev/null || echo 4)
+CMAKE  ?= cmake
+FUZZ_RUNS ?= 20000
+
+.PHONY: run build build-fuzz test unit-tests asan-tests fuzz-tests fuzz bench deps deps-test clean
+
+run: build
+	./build/release/tidewick
+
+build: deps
+	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTIDEWICK_TESTS=OFF -DTIDEWICK_BENCH=OFF
+	$(CMAKE) --build build/release -j $(JOBS)
+
+deps:
+	@sh scripts/install-deps.sh
+
+deps-test:
+	@sh scripts/install-deps.sh test
+
+test: deps-test unit-tests asan-tests fuzz-tests
+
+unit-tests:
+	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-tests:
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTIDEWICK_SANITIZE=ON -DTIDEWICK_BENCH=OFF
+	$(CMAKE) --build build/asan -j $(JOBS)
+	cd build/asan && \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --output-on-failure -j $(JOBS) -L unit
+
+build-fuzz:
+	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEWICK_FUZZ=ON \
+	    -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build build/fuzz -j $(JOBS) --target fuzz_parse_scenes
+
+# A short, fixed fuzzing run over the seed corpus; new inputs go to the
+# build folder, never into the repository.
+fuzz-tests: build-fuzz
+	mkdir -p build/fuzz/work
+	./build/fuzz/fuzz_parse_scenes -runs=$(FUZZ_RUNS) -seed=1 -max_len=4096 build/fuzz/work fuzz/corpus
+
+# Fuzz for as long as one likes (Ctrl-C to stop).
+fuzz: build-fuzz
+	mkdir -p build/fuzz/work
+	./build/fuzz/fuzz_parse_scenes -max_len=65536 build/fuzz/work fuzz/corpus
+
+bench: deps-test
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTIDEWICK_TESTS=OFF
+	$(CMAKE) --build build/bench -j $(JOBS) --target tidewick_bench
+	./build/bench/bench/tidewick_bench
+
+clean:
+	rm -rf build
