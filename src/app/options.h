@@ -3,7 +3,9 @@
 // modes (and owned by the App of a window run).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "script/words.h"
 
@@ -42,3 +44,46 @@ struct Options {
     bool debug = false;
     bool operator==(const Options&) const = default;
 };
+
+// What the first argument says about a screen-saver start.
+enum class SaverSwitch {
+    none,   // no switch: the option parser reads every argument
+    run,    // "/s": a full-screen saver run, nothing else is read
+    quit,   // "/c" or "/p": end at once, status 0, no output
+};
+
+// args are the arguments after the program name.
+SaverSwitch screensaver_switch(std::span<const std::string> args);
+
+// The defaults with fullscreen, cover_others and saver set.
+Options saver_options();
+
+// The outcome of reading the command line.
+struct CommandLine {
+    enum class Action {
+        run,      // options complete: go on with the run
+        quit,     // screen-saver configure/preview: status 0, print nothing
+        help,     // print help_text() and a line feed on stdout, status 0
+        version,  // print version_line() and a line feed on stdout, status 0
+        error,    // print message and a line feed on stderr, status 2
+    };
+    Action action = Action::run;
+    Options options;
+    std::string message;  // the error message, without its final line feed
+};
+
+// The option parser alone (no screen-saver switch).
+CommandLine parse_options(std::span<const std::string> args);
+
+// The screen-saver switch, then the option parser when there is no switch.
+CommandLine read_command_line(std::span<const std::string> args);
+
+// The 19 lines of the help text, joined by line feeds, no final line feed.
+std::string_view help_text();
+
+// "tidewick 0.2.0", without a line feed.
+std::string_view version_line();
+
+// One line of the scene list, with its line feed: the name padded to 32
+// characters, a space, then "chapter N" or "everyday".
+std::string scene_list_line(std::string_view name, std::optional<uint32_t> chapter);
