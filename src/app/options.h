@@ -9,6 +9,8 @@
 
 #include "script/words.h"
 
+struct Scene;
+
 struct ClockTime {
     uint32_t hours = 0;    // 0..23
     uint32_t minutes = 0;  // 0..59
@@ -87,3 +89,7 @@ std::string_view version_line();
 // One line of the scene list, with its line feed: the name padded to 32
 // characters, a space, then "chapter N" or "everyday".
 std::string scene_list_line(std::string_view name, std::optional<uint32_t> chapter);
+
+// The whole scene list for "--list": one scene_list_line per scene, in
+// list order.
+std::string scene_list_text(std::span<const Scene> scenes);

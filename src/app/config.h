@@ -1,0 +1,46 @@
+#pragma once
+// The configuration directory and the user's scene files in it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "script/expected.h"
+
+struct Scene;
+
+// The directory from the environment of the moment: XDG_CONFIG_HOME, else
+// APPDATA, else HOME/.config, else "."; then "tidewick". Never cached,
+// creates nothing.
+std::filesystem::path config_dir();
+
+// The same rule over given values (absent = the variable is not set).
+std::filesystem::path config_dir_for(const std::optional<std::string>& xdg_config_home,
+                                     const std::optional<std::string>& appdata,
+                                     const std::optional<std::string>& home);
+
+// The platform's text for an operating-system error number:
+// "No such file or directory (os error 2)".
+std::string os_error_text(int error_number);
+
+// Reads a whole regular file as UTF-8 text. Anything that is not a regular
+// file (a folder, a named pipe, a device) fails without being read, so a
+// pipe cannot block the start.
+Expected<std::string> read_text_file(const std::filesystem::path& path);
+
+// True when the file name has the extension "scenes": the part after the
+// last '.', where a name whose only '.' is its first character has none.
+bool has_scenes_extension(const std::string& file_name);
+
+// The entries of `folder` whose names have the extension "scenes", sorted
+// by file name as byte strings. A folder that cannot be listed gives none.
+std::vector<std::filesystem::path> scene_files(const std::filesystem::path& folder);
+
+// Reads every scene file of `folder` in order; each scene replaces every
+// earlier scene of its name and goes to the end of `scenes`. Read failures
+// and parser messages are appended to `warnings` in file order.
+void load_scenes_from(const std::filesystem::path& folder, std::vector<Scene>& scenes,
+                      std::vector<std::string>& warnings);
+
+// load_scenes_from over the "scenes" folder of config_dir().
+void load_scenes(std::vector<Scene>& scenes, std::vector<std::string>& warnings);
