@@ -1,0 +1,411 @@
+// The window shell and framebuffer presenter over SDL2: the only code that
+// speaks SDL video. It turns SDL events into the shell's plain events and
+// carries out what the program asks (windows, redraws, deadlines, exit).
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "app/shell.h"
+
+namespace {
+
+// SDL video and events stay up while the loop or any window needs them; the
+// App releases its windows after the loop, so neither may shut SDL down
+// alone. Audio has its own subsystem reference and is not touched here.
+int g_sdl_users = 0;
+bool g_loop_created = false;
+
+void sdl_acquire() { ++g_sdl_users; }
+
+void sdl_release() {
+    if (--g_sdl_users == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+std::string sdl_error_text() {
+    const char* e = SDL_GetError();
+    return (e && *e) ? std::string(e) : std::string("unknown error");
+}
+
+}  // namespace
+
+struct WindowImpl {
+    SDL_Window* sdl = nullptr;
+    WindowId id = 0;
+    EventLoop* loop = nullptr;
+
+    ~WindowImpl() {
+        if (sdl) {
+            SDL_DestroyWindow(sdl);
+        }
+        sdl_release();
+    }
+};
+
+struct SurfaceImpl {
+    Window window;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Painted straight into the window's own pixels when their layout is
+    // ours; otherwise into this buffer, converted when presented.
+    uint32_t* direct = nullptr;
+    std::vector<uint32_t> own;
+};
+
+struct EventLoop {
+    bool exit_requested = false;
+    bool video_ready = false;
+    std::string video_error;
+    std::optional<Instant> deadline;
+    std::vector<WindowId> redraw_pending;
+    WindowId first_window = 0;
+};
+
+void SurfaceDeleter::operator()(SurfaceImpl* s) const { delete s; }
+
+void EventLoopDeleter::operator()(EventLoop* loop) const {
+    delete loop;
+    sdl_release();
+}
+
+namespace {
+
+bool ensure_video(EventLoop& loop) {
+    if (loop.video_ready) {
+        return true;
+    }
+    if (!loop.video_error.empty()) {
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        loop.video_error = sdl_error_text();
+        return false;
+    }
+    // Without a display SDL may settle for a driver that draws nowhere;
+    // that is no window at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string_view name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy" || name.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        loop.video_error = "no display available";
+        return false;
+    }
+    loop.video_ready = true;
+    return true;
+}
+
+Key key_of(SDL_Keycode sym) {
+    if (sym == SDLK_ESCAPE) {
+        return Key::Escape;
+    }
+    if (sym == SDLK_F12) {
+        return Key::F12;
+    }
+    return Key::Other;
+}
+
+ShellEvent translate(const EventLoop& loop, const SDL_Event& e) {
+    ShellEvent out;
+    out.kind = ShellEventKind::Window;
+    switch (e.type) {
+        case SDL_QUIT:
+            // A quit request (a signal, the session ending) closes the run
+            // like closing the main window.
+            if (loop.first_window == 0) {
+                out.kind = ShellEventKind::Other;
+                break;
+            }
+            out.window = loop.first_window;
+            out.event.kind = WindowEventKind::CloseRequested;
+            break;
+        case SDL_WINDOWEVENT:
+            out.window = e.window.windowID;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                out.event.kind = WindowEventKind::CloseRequested;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                out.event.kind = WindowEventKind::RedrawRequested;
+            } else {
+                out.event.kind = WindowEventKind::Other;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.window = e.key.windowID;
+            out.event.kind = WindowEventKind::Keyboard;
+            out.event.pressed = e.type == SDL_KEYDOWN;
+            out.event.key = key_of(e.key.keysym.sym);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out.window = e.button.windowID;
+            out.event.kind = WindowEventKind::MouseButton;
+            out.event.pressed = e.type == SDL_MOUSEBUTTONDOWN;
+            break;
+        case SDL_MOUSEWHEEL:
+            out.window = e.wheel.windowID;
+            out.event.kind = WindowEventKind::MouseWheel;
+            break;
+        case SDL_MOUSEMOTION:
+            out.window = e.motion.windowID;
+            out.event.kind = WindowEventKind::CursorMoved;
+            out.event.x = e.motion.x;
+            out.event.y = e.motion.y;
+            break;
+        default:
+            out.kind = ShellEventKind::Other;
+            break;
+    }
+    return out;
+}
+
+void dispatch(EventLoop& loop, const EventHandler& handler, const SDL_Event& e) {
+    handler(loop, translate(loop, e));
+}
+
+}  // namespace
+
+WindowId window_id(const Window& window) { return window ? window->id : 0; }
+
+std::pair<uint32_t, uint32_t> window_inner_size(const Window& window) {
+    if (!window || !window->sdl) {
+        return {0, 0};
+    }
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) {
+        return {0, 0};
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(window->sdl, &w, &h);
+    return {static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0))};
+}
+
+void set_cursor_visible(const Window& window, bool visible) {
+    (void)window;  // SDL's cursor is one for all windows.
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void request_redraw(const Window& window) {
+    if (!window || !window->loop) {
+        return;
+    }
+    auto& pending = window->loop->redraw_pending;
+    if (std::find(pending.begin(), pending.end(), window->id) == pending.end()) {
+        pending.push_back(window->id);
+    }
+}
+
+void focus_window(const Window& window) {
+    if (window && window->sdl) {
+        SDL_RaiseWindow(window->sdl);
+    }
+}
+
+Expected<Surface> create_surface(const Window& window) {
+    if (!window || !window->sdl) {
+        return Expected<Surface>::failure("no window");
+    }
+    if (!SDL_GetWindowSurface(window->sdl)) {
+        return Expected<Surface>::failure(sdl_error_text());
+    }
+    Surface s(new SurfaceImpl);
+    s->window = window;
+    return Expected<Surface>::success(std::move(s));
+}
+
+const Window& surface_window(const Surface& surface) { return surface->window; }
+
+std::pair<uint32_t, uint32_t> surface_size(const Surface& surface) {
+    return {surface->width, surface->height};
+}
+
+void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
+    surface->width = std::max<uint32_t>(width, 1);
+    surface->height = std::max<uint32_t>(height, 1);
+    surface->direct = nullptr;
+}
+
+uint32_t* surface_buffer(Surface& surface) {
+    SurfaceImpl& s = *surface;
+    s.direct = nullptr;
+    SDL_Surface* target = SDL_GetWindowSurface(s.window->sdl);
+    if (target && target->format->format == SDL_PIXELFORMAT_RGB888 &&
+        static_cast<uint32_t>(target->w) == s.width && static_cast<uint32_t>(target->h) == s.height &&
+        static_cast<size_t>(target->pitch) == static_cast<size_t>(s.width) * 4) {
+        s.direct = static_cast<uint32_t*>(target->pixels);
+        return s.direct;
+    }
+    size_t count = static_cast<size_t>(s.width) * s.height;
+    if (s.own.size() != count) {
+        s.own.assign(count, 0);
+    }
+    return s.own.data();
+}
+
+std::string present_surface(Surface& surface) {
+    SurfaceImpl& s = *surface;
+    SDL_Window* win = s.window->sdl;
+    if (!s.direct) {
+        SDL_Surface* target = SDL_GetWindowSurface(win);
+        if (!target) {
+            return sdl_error_text();
+        }
+        if (s.own.size() != static_cast<size_t>(s.width) * s.height) {
+            return "nothing painted";
+        }
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            s.own.data(), static_cast<int>(s.width), static_cast<int>(s.height), 32,
+            static_cast<int>(s.width * 4), SDL_PIXELFORMAT_RGB888);
+        if (!from) {
+            return sdl_error_text();
+        }
+        int rc = SDL_BlitSurface(from, nullptr, target, nullptr);
+        SDL_FreeSurface(from);
+        if (rc != 0) {
+            return sdl_error_text();
+        }
+    }
+    s.direct = nullptr;
+    if (SDL_UpdateWindowSurface(win) != 0) {
+        return sdl_error_text();
+    }
+    return {};
+}
+
+Expected<EventLoopPtr> create_event_loop() {
+    if (g_loop_created) {
+        return Expected<EventLoopPtr>::failure("the event loop can be created only once");
+    }
+    // Framebuffer acceleration would recreate the window when its surface is
+    // first taken, losing the cursor setting made before; the plain X11
+    // framebuffer needs no copy anyway.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A picture left running on a monitor must not keep the system's own
+    // screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        return Expected<EventLoopPtr>::failure(sdl_error_text());
+    }
+    g_loop_created = true;
+    sdl_acquire();
+    return Expected<EventLoopPtr>::success(EventLoopPtr(new EventLoop));
+}
+
+std::optional<Monitor> primary_monitor(EventLoop& loop) {
+    auto all = monitors(loop);
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    return all.front();
+}
+
+std::vector<Monitor> monitors(EventLoop& loop) {
+    std::vector<Monitor> out;
+    if (!ensure_video(loop)) {
+        return out;
+    }
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0) {
+            out.push_back(Monitor{i, static_cast<uint32_t>(std::max(r.w, 0)),
+                                  static_cast<uint32_t>(std::max(r.h, 0))});
+        }
+    }
+    return out;
+}
+
+Expected<Window> create_window(EventLoop& loop, const WindowAttributes& attributes) {
+    if (!ensure_video(loop)) {
+        return Expected<Window>::failure(loop.video_error);
+    }
+    int x = SDL_WINDOWPOS_UNDEFINED;
+    int y = SDL_WINDOWPOS_UNDEFINED;
+    int w = static_cast<int>(std::min<uint32_t>(attributes.width, 1u << 30));
+    int h = static_cast<int>(std::min<uint32_t>(attributes.height, 1u << 30));
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (attributes.fullscreen) {
+        int display = attributes.monitor ? attributes.monitor->index : 0;
+        SDL_Rect r{0, 0, 640, 480};
+        SDL_GetDisplayBounds(display, &r);
+        x = r.x;
+        y = r.y;
+        w = r.w;
+        h = r.h;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(attributes.title.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
+    if (!sdl) {
+        return Expected<Window>::failure(sdl_error_text());
+    }
+    sdl_acquire();
+    auto window = std::make_shared<WindowImpl>();
+    window->sdl = sdl;
+    window->id = SDL_GetWindowID(sdl);
+    window->loop = &loop;
+    if (loop.first_window == 0) {
+        loop.first_window = window->id;
+    }
+    return Expected<Window>::success(std::move(window));
+}
+
+void set_wake_deadline(EventLoop& loop, Instant deadline) { loop.deadline = deadline; }
+
+void exit_loop(EventLoop& loop) { loop.exit_requested = true; }
+
+std::string run_event_loop(EventLoop& loop, const EventHandler& handler) {
+    ShellEvent start;
+    start.kind = ShellEventKind::Start;
+    handler(loop, start);
+    SDL_Event e;
+    while (!loop.exit_requested) {
+        while (!loop.exit_requested && SDL_PollEvent(&e)) {
+            dispatch(loop, handler, e);
+        }
+        if (loop.exit_requested) {
+            break;
+        }
+        ShellEvent wait;
+        wait.kind = ShellEventKind::AboutToWait;
+        handler(loop, wait);
+        // Redraws asked for during the batch follow it, as the window
+        // system's own expose events would.
+        std::vector<WindowId> pending;
+        pending.swap(loop.redraw_pending);
+        for (WindowId id : pending) {
+            if (loop.exit_requested) {
+                break;
+            }
+            ShellEvent redraw;
+            redraw.kind = ShellEventKind::Window;
+            redraw.window = id;
+            redraw.event.kind = WindowEventKind::RedrawRequested;
+            handler(loop, redraw);
+        }
+        if (loop.exit_requested) {
+            break;
+        }
+        if (!loop.redraw_pending.empty()) {
+            continue;
+        }
+        int got = 0;
+        Instant now = monotonic_now();
+        if (loop.deadline && *loop.deadline > now) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*loop.deadline - now).count();
+            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        } else {
+            got = SDL_WaitEvent(&e);
+            if (!got) {
+                return sdl_error_text();
+            }
+        }
+        if (got) {
+            dispatch(loop, handler, e);
+        }
+    }
+    return {};
+}

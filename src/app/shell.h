@@ -1,0 +1,111 @@
+#pragma once
+// The window shell and framebuffer presenter: monitors, windows, their
+// events, a surface of 0x00RRGGBB pixels per window, and an event loop that
+// sleeps until a deadline or the next event. Only src/app/sdl_shell.cpp
+// knows how they are realised; everything above speaks these plain types.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/expected.h"
+
+using Instant = std::chrono::steady_clock::time_point;
+inline Instant monotonic_now() { return std::chrono::steady_clock::now(); }
+
+using WindowId = uint32_t;
+
+struct Monitor {
+    int index = 0;  // the shell's own number for it
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const Monitor&) const = default;
+};
+
+struct WindowAttributes {
+    std::string title;
+    uint32_t width = 0;   // inner size, physical pixels (windowed only)
+    uint32_t height = 0;
+    bool fullscreen = false;         // borderless, covering one monitor
+    std::optional<Monitor> monitor;  // fullscreen on this one, else the shell's choice
+};
+
+enum class Key : uint8_t { Escape, F12, Other };
+
+enum class WindowEventKind : uint8_t {
+    CloseRequested,
+    Keyboard,
+    MouseButton,
+    MouseWheel,
+    CursorMoved,
+    RedrawRequested,
+    Other,
+};
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::Other;
+    bool pressed = false;  // keyboard and mouse button input
+    Key key = Key::Other;  // keyboard input
+    double x = 0;          // cursor position, physical pixels
+    double y = 0;
+};
+
+enum class ShellEventKind : uint8_t { Start, Window, AboutToWait, Other };
+
+struct ShellEvent {
+    ShellEventKind kind = ShellEventKind::Other;
+    WindowId window = 0;  // for window events
+    WindowEvent event;
+};
+
+// A window stays open while any reference to it (the App's, a surface's)
+// is alive.
+struct WindowImpl;
+using Window = std::shared_ptr<WindowImpl>;
+
+WindowId window_id(const Window& window);
+// Inner size in physical pixels; 0 x 0 while minimised.
+std::pair<uint32_t, uint32_t> window_inner_size(const Window& window);
+void set_cursor_visible(const Window& window, bool visible);
+void request_redraw(const Window& window);
+void focus_window(const Window& window);
+
+struct SurfaceImpl;
+struct SurfaceDeleter {
+    void operator()(SurfaceImpl* s) const;
+};
+using Surface = std::unique_ptr<SurfaceImpl, SurfaceDeleter>;
+
+Expected<Surface> create_surface(const Window& window);
+const Window& surface_window(const Surface& surface);
+// Size last given to resize_surface; 0 x 0 when never set.
+std::pair<uint32_t, uint32_t> surface_size(const Surface& surface);
+void resize_surface(Surface& surface, uint32_t width, uint32_t height);
+// width x height pixels, row-major, writable until the next present/resize.
+uint32_t* surface_buffer(Surface& surface);
+// Empty text on success.
+std::string present_surface(Surface& surface);
+
+struct EventLoop;
+struct EventLoopDeleter {
+    void operator()(EventLoop* loop) const;
+};
+using EventLoopPtr = std::unique_ptr<EventLoop, EventLoopDeleter>;
+
+using EventHandler = std::function<void(EventLoop&, const ShellEvent&)>;
+
+// Once per process, on the main thread.
+Expected<EventLoopPtr> create_event_loop();
+// Runs until exit_loop; returns an error text, empty for a normal end.
+std::string run_event_loop(EventLoop& loop, const EventHandler& handler);
+
+std::optional<Monitor> primary_monitor(EventLoop& loop);
+std::vector<Monitor> monitors(EventLoop& loop);
+Expected<Window> create_window(EventLoop& loop, const WindowAttributes& attributes);
+// Sleep until this instant or the next event, whichever comes first.
+void set_wake_deadline(EventLoop& loop, Instant deadline);
+void exit_loop(EventLoop& loop);

@@ -1,0 +1,48 @@
+#include "app/window_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+StepBatch plan_due_steps(Instant next_step, Instant now) {
+    StepBatch batch;
+    if (now < next_step) {
+        batch.next_step = next_step;
+        return batch;
+    }
+    if (now - next_step > MAX_BACKLOG) {
+        next_step = now;
+    }
+    // The lag is at most MAX_BACKLOG here, so this runs at most 21 times.
+    do {
+        ++batch.steps;
+        next_step += STEP_INTERVAL;
+    } while (next_step <= now);
+    batch.next_step = next_step;
+    return batch;
+}
+
+bool saver_input_ends_run(SaverWatch& watch, Instant now, const WindowEvent& event) {
+    bool grace_over = now - watch.started > SAVER_GRACE;
+    switch (event.kind) {
+        case WindowEventKind::Keyboard:
+        case WindowEventKind::MouseButton:
+            return grace_over && event.pressed;
+        case WindowEventKind::MouseWheel:
+            return grace_over;
+        case WindowEventKind::CursorMoved: {
+            if (!watch.first_cursor) {
+                watch.first_cursor = {event.x, event.y};
+            }
+            auto [x0, y0] = *watch.first_cursor;
+            return grace_over &&
+                   (std::fabs(event.x - x0) > SAVER_MOVE_LIMIT || std::fabs(event.y - y0) > SAVER_MOVE_LIMIT);
+        }
+        default:
+            return false;
+    }
+}
+
+std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height) {
+    uint32_t k = std::max<uint32_t>(1, std::min(monitor_width / 800, monitor_height / 600));
+    return {640 * k, 480 * k};
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The decisions of a window run that depend only on instants, sizes and
+// cursor positions, kept apart from the shell so they can be checked with
+// chosen clock readings and no display.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/shell.h"
+
+inline constexpr std::chrono::milliseconds STEP_INTERVAL{50};
+inline constexpr std::chrono::seconds MAX_BACKLOG{1};
+inline constexpr std::chrono::seconds SAVER_GRACE{1};
+inline constexpr double SAVER_MOVE_LIMIT = 4.0;
+
+// One batch of fixed steps: how many to run and when the next is due.
+struct StepBatch {
+    uint64_t steps = 0;   // 0: woke early, nothing runs and no redraw
+    Instant next_step;    // the new step timer, also the wake-up deadline
+};
+
+// now earlier than next_step: nothing. A lag strictly over MAX_BACKLOG
+// restarts the timer from now instead of catching up; otherwise every step
+// due up to and including now runs.
+StepBatch plan_due_steps(Instant next_step, Instant now);
+
+struct SaverWatch {
+    Instant started;
+    std::optional<std::pair<double, double>> first_cursor;
+};
+
+// Whether this window event ends a screen-saver run. Records the first
+// cursor position (also during the grace period) as a side effect.
+bool saver_input_ends_run(SaverWatch& watch, Instant now, const WindowEvent& event);
+
+// The windowed main window: 640 k x 480 k with k from the primary monitor.
+std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
+
+// "screenshot-{stamp}.png", or "screenshot-{stamp}-N.png" (N = 2, 3, ...)
+// for the first N whose name is not taken, so that two shots in one second
+// (or in the hour the clocks go back) never replace a kept file.
+template <typename Exists>
+std::string screenshot_name(const std::string& stamp, Exists&& taken) {
+    std::string name = "screenshot-" + stamp + ".png";
+    for (unsigned n = 2; taken(name) && n < 1000000; ++n) {
+        name = "screenshot-" + stamp + "-" + std::to_string(n) + ".png";
+    }
+    return name;
+}
