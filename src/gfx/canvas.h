@@ -1,0 +1,91 @@
+#pragma once
+// The software canvas: 32-bit pixels in picture space, the scenery mask,
+// the rasteriser's scratch rows, and the one blending operation through
+// which every antialiased shape reaches a pixel.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// 0x00RRGGBB; the pixel format and the form of every colour constant.
+using Colour = uint32_t;
+
+inline constexpr float LOGICAL_WIDTH = 640.0f;
+inline constexpr float LOGICAL_HEIGHT = 480.0f;
+inline constexpr float MIN_SCALE = 0.05f;
+
+enum class MaskMode : uint8_t { Keep = 0, Add = 1, Erase = 2 };
+
+struct Tint {
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+    Colour haze_colour = 0;
+    float haze_amount = 0.0f;  // no haze unless > 0; used up to 1
+    bool raw = false;          // paint colours unchanged
+};
+
+struct Canvas {
+    std::vector<Colour> pixels;         // width x height, row-major, row 0 at the top
+    std::vector<uint8_t> mask;          // scenery coverage per pixel, 0..255
+    std::vector<Colour> scenery_cache;  // pixels right after the scenery was painted
+    std::vector<float> cover;           // rasteriser scratch, width + 2, zero between fills
+    std::vector<float> area;            // rasteriser scratch, width + 2, zero between fills
+    Tint tint;
+    size_t width = 0;
+    size_t height = 0;
+    uint64_t scenery_key = 0;  // 0 = nothing cached; real keys are odd
+    float scale = 1.0f;        // pixels per logical unit
+    float clip_bottom = 480.0f;
+    bool mask_test = false;
+    MaskMode mask_mode = MaskMode::Keep;
+
+    // The canvas fitted to a target size in pixels. Aborts when the lists
+    // cannot be allocated.
+    static Canvas create(size_t target_width, size_t target_height);
+    // The same, but nothing when a size computation overflows or the lists
+    // cannot be allocated, so that a caller can report it.
+    static std::optional<Canvas> try_create(size_t target_width, size_t target_height);
+};
+
+// The fitted picture size and scale for a target size (the fit rule),
+// without allocating anything.
+struct CanvasFit {
+    size_t width = 0;
+    size_t height = 0;
+    float scale = 1.0f;
+};
+CanvasFit fit_canvas(size_t target_width, size_t target_height);
+
+// Each channel (a * (256 - w) + b * w) >> 8, w in 0..256; top byte 0.
+inline Colour mix_colour(Colour a, Colour b, uint32_t w) {
+    const uint32_t iw = 256u - w;
+    const uint32_t rb = (((a & 0xFF00FFu) * iw + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    const uint32_t gg = (((a & 0xFF00u) * iw + (b & 0xFF00u) * w) >> 8) & 0xFF00u;
+    return rb | gg;
+}
+
+// The colour as painted under the canvas tint (unchanged when raw).
+Colour shade_colour(const Canvas& canvas, Colour colour);
+
+// Blends one pixel with the given coverage and updates the mask by the
+// canvas mask mode. i must lie below width x height.
+inline void blend_pixel(Canvas& canvas, size_t i, Colour colour, float a) {
+    uint8_t* mask = canvas.mask.data();
+    if (canvas.mask_test) a = a * ((255.0f - float(mask[i])) * 0.003921569f);
+    // Written this way round so that a coverage that is not a number
+    // paints nothing either.
+    if (!(a >= 0.004f)) return;
+    Colour* px = canvas.pixels.data();
+    if (a > 0.996f) {
+        px[i] = colour;
+    } else {
+        px[i] = mix_colour(px[i], colour, uint32_t(256.0f * a));
+    }
+    if (canvas.mask_mode == MaskMode::Keep) return;
+    const float a1 = a < 1.0f ? a : 1.0f;
+    const float m = float(mask[i]);
+    float v = canvas.mask_mode == MaskMode::Add ? m + a1 * (255.0f - m) : (1.0f - a1) * m;
+    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+    mask[i] = uint8_t(v);
+}

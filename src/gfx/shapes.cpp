@@ -1,0 +1,274 @@
+#include "gfx/shapes.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+constexpr float PI = 3.1415927f;
+
+float clampf(float v, float lo, float hi) { return std::fmin(hi, std::fmax(lo, v)); }
+
+// Truncation with saturation: negative and not-a-number give 0.
+size_t trunc_count(float v) { return v > 0.0f ? size_t(v) : 0; }
+
+// The per-pixel function of fill_polygon: one shaded colour, one alpha.
+struct BlendSolid {
+    Canvas& canvas;
+    Colour colour;
+    float alpha;
+
+    void operator()(size_t i, size_t, size_t, float c) { blend_pixel(canvas, i, colour, c * alpha); }
+
+    // A run of equal coverage. When the result is a plain store in every
+    // pixel (no mask test, no mask change, full coverage), one block fill
+    // gives the same pixels as blending them one by one.
+    void run(size_t i, size_t, size_t, size_t count, float c) {
+        const float a = c * alpha;
+        if (!canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
+            if (!(a >= 0.004f)) return;
+            Colour* px = canvas.pixels.data() + i;
+            if (a > 0.996f) {
+                std::fill(px, px + count, colour);
+            } else {
+                const uint32_t d = uint32_t(256.0f * a);
+                for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], colour, d);
+            }
+            return;
+        }
+        for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+    }
+};
+
+// Point lists of the primitives are small and bounded, so they live on the
+// stack.
+template <size_t N>
+struct Points {
+    std::array<Point, N> p;
+    size_t n = 0;
+    void add(float x, float y) { p[n++] = Point{x, y}; }
+    std::span<const Point> span() const { return {p.data(), n}; }
+};
+
+}  // namespace
+
+void fill_polygon(Canvas& canvas, std::span<const Point> points, Colour colour, float alpha) {
+    BlendSolid f{canvas, shade_colour(canvas, colour), alpha};
+    rasterise_polygon(canvas, points, f);
+}
+
+void fill_rect(Canvas& canvas, float x, float y, float w, float h, Colour colour) {
+    const Point pts[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    fill_polygon(canvas, pts, colour, 1.0f);
+}
+
+size_t ellipse_point_count(const Canvas& canvas, float rx, float ry) {
+    const float m = rx > ry ? rx : ry;
+    return trunc_count(clampf(4.0f * std::sqrt(m * canvas.scale), 10.0f, 72.0f));
+}
+
+static size_t ring_n(const Canvas& canvas, float r_out) {
+    return trunc_count(clampf(3.0f * std::sqrt(canvas.scale * r_out), 8.0f, 64.0f));
+}
+
+static size_t line_n(const Canvas& canvas, float r) {
+    return trunc_count(clampf(2.0f * std::sqrt(canvas.scale * r) + 3.0f, 3.0f, 20.0f));
+}
+
+static float line_radius(const Canvas& canvas, float radius) {
+    return std::fmax(radius, 0.45f / canvas.scale);
+}
+
+size_t ring_sector_point_count(const Canvas& canvas, float r_out) { return 2 * ring_n(canvas, r_out) + 2; }
+
+size_t line_point_count(const Canvas& canvas, float radius) {
+    return 2 * line_n(canvas, line_radius(canvas, radius)) + 2;
+}
+
+void fill_rounded_rect(Canvas& canvas, float x, float y, float w, float h, float radius, Colour colour) {
+    const float r = std::fmax(0.0f, std::fmin(std::fmin(w * 0.5f, radius), h * 0.5f));
+    if (!(r >= 0.05f)) {
+        fill_rect(canvas, x, y, w, h, colour);
+        return;
+    }
+    const struct {
+        float cx, cy, s;
+    } corners[4] = {
+        {x + w - r, y + r, -0.25f},
+        {x + w - r, y + h - r, 0.0f},
+        {x + r, y + h - r, 0.25f},
+        {x + r, y + r, 0.5f},
+    };
+    Points<20> pts;
+    for (const auto& c : corners) {
+        for (int j = 0; j < 5; ++j) {
+            const float t = (c.s + float(j) / 16.0f) * TWO_PI;
+            pts.add(c.cx + std::cos(t) * r, c.cy + std::sin(t) * r);
+        }
+    }
+    fill_polygon(canvas, pts.span(), colour, 1.0f);
+}
+
+namespace {
+
+template <size_t N>
+void ellipse_points(Points<N>& pts, size_t n, float cx, float cy, float rx, float ry) {
+    for (size_t i = 0; i < n; ++i) {
+        const float t = (float(i) / float(n)) * TWO_PI;
+        pts.add(cx + std::cos(t) * rx, cy + std::sin(t) * ry);
+    }
+}
+
+}  // namespace
+
+void fill_ellipse(Canvas& canvas, float cx, float cy, float rx, float ry, Colour colour, float alpha) {
+    if (!(rx > 0.0f) || !(ry > 0.0f)) return;
+    Points<72> pts;
+    ellipse_points(pts, ellipse_point_count(canvas, rx, ry), cx, cy, rx, ry);
+    fill_polygon(canvas, pts.span(), colour, alpha);
+}
+
+void fill_dome(Canvas& canvas, float cx, float cy, float rx, float ry, Colour colour, float alpha) {
+    // Sines and cosines of 0, 9, ..., 180 degrees.
+    static const std::array<std::array<float, 2>, 21> table = [] {
+        std::array<std::array<float, 2>, 21> t{};
+        for (int k = 0; k <= 20; ++k) {
+            const double a = double(k) * 9.0 * 3.14159265358979323846 / 180.0;
+            t[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+        }
+        return t;
+    }();
+    Points<21> pts;
+    for (const auto& cs : table) pts.add(cx - rx * cs[0], cy - ry * cs[1]);
+    fill_polygon(canvas, pts.span(), colour, alpha);
+}
+
+void fill_ring_sector(Canvas& canvas, float cx, float cy, float r_in, float r_out, float a0, float a1,
+                      Colour colour, float alpha) {
+    const size_t n = ring_n(canvas, r_out);
+    const float fn = float(n);
+    Points<130> pts;
+    for (size_t i = 0; i <= n; ++i) {
+        const float t = (float(i) * (a1 - a0)) / fn + a0;
+        pts.add(cx + std::cos(t) * r_out, cy + std::sin(t) * r_out);
+    }
+    for (size_t i = n + 1; i-- > 0;) {
+        const float t = (float(i) * (a1 - a0)) / fn + a0;
+        pts.add(cx + std::cos(t) * r_in, cy + std::sin(t) * r_in);
+    }
+    fill_polygon(canvas, pts.span(), colour, alpha);
+}
+
+void stroke_line(Canvas& canvas, float x0, float y0, float x1, float y1, float radius, Colour colour,
+                 float alpha) {
+    const float r = line_radius(canvas, radius);
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    if (dy * dy + dx * dx < 0.000001f) {
+        fill_ellipse(canvas, x0, y0, r, r, colour, alpha);
+        return;
+    }
+    const float a = std::atan2(dy, dx);
+    const size_t n = line_n(canvas, r);
+    const float fn = float(n);
+    Points<42> pts;
+    for (size_t i = 0; i <= n; ++i) {
+        const float t = (float(i) / fn) * PI + (a - PI / 2.0f);
+        pts.add(x1 + std::cos(t) * r, y1 + std::sin(t) * r);
+    }
+    for (size_t i = 0; i <= n; ++i) {
+        const float t = (float(i) / fn) * PI + (a + PI / 2.0f);
+        pts.add(x0 + std::cos(t) * r, y0 + std::sin(t) * r);
+    }
+    fill_polygon(canvas, pts.span(), colour, alpha);
+}
+
+namespace {
+
+// Rounds to nearest with halves away from zero; negative and not-a-number
+// give 0.
+size_t round_row(float v) {
+    const float r = std::round(v);
+    if (!(r > 0.0f)) return 0;
+    if (r >= 18446744073709551616.0f) return SIZE_MAX;
+    return size_t(r);
+}
+
+Colour gradient_colour(const ColourStop* stops, size_t count, float t) {
+    if (stops[0].pos >= t) return stops[0].colour;
+    for (size_t i = 1; i < count; ++i) {
+        if (stops[i].pos >= t) {
+            const float u =
+                clampf((t - stops[i - 1].pos) / std::fmax(stops[i].pos - stops[i - 1].pos, 0.000001f), 0.0f, 1.0f);
+            return mix_colour(stops[i - 1].colour, stops[i].colour, uint32_t(u * 256.0f));
+        }
+    }
+    return stops[count - 1].colour;
+}
+
+}  // namespace
+
+void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* stops, size_t count) {
+    if (count == 0) return;
+    const size_t r0 = round_row(y0 * canvas.scale);
+    const size_t r1 = std::min(canvas.height, round_row(y1 * canvas.scale));
+    if (r0 >= r1) return;
+    float span = y1 - y0;
+    if (!(span >= 0.000001f)) span = 0.000001f;
+    const size_t w = canvas.width;
+    for (size_t r = r0; r < r1; ++r) {
+        const float t = (((float(r) + 0.5f) / canvas.scale) - y0) / span;
+        const Colour c = shade_colour(canvas, gradient_colour(stops, count, t));
+        std::fill_n(canvas.pixels.data() + r * w, w, c);
+        if (canvas.mask_mode == MaskMode::Add) std::fill_n(canvas.mask.data() + r * w, w, uint8_t(255));
+        if (canvas.mask_mode == MaskMode::Erase) std::fill_n(canvas.mask.data() + r * w, w, uint8_t(0));
+    }
+}
+
+void fill_glow(Canvas& canvas, float cx, float cy, float r, Colour colour, float alpha) {
+    if (!(r > 0.0f)) return;
+    Points<72> pts;
+    ellipse_points(pts, ellipse_point_count(canvas, r, r), cx, cy, r, r);
+    const float inv_r2 = 1.0f / (r * r);
+    const float scale = canvas.scale;
+    rasterise_polygon(canvas, pts.span(), [&canvas, cx, cy, inv_r2, scale, colour, alpha](size_t i, size_t x,
+                                                                                         size_t y, float c) {
+        const float dx = (float(x) + 0.5f) / scale - cx;
+        const float dy = (float(y) + 0.5f) / scale - cy;
+        const float d2 = dx * dx + dy * dy;
+        const float f = std::fmax(0.0f, 1.0f - d2 * inv_r2);
+        const float weight = (alpha * f) * f;
+        blend_pixel(canvas, i, colour, c * weight);
+    });
+}
+
+void fill_frame_shape(Canvas& canvas, const Frame& frame, const Point* points, size_t count, Colour colour) {
+    constexpr size_t LOCAL = 64;
+    if (count <= LOCAL) {
+        Points<LOCAL> pts;
+        for (size_t i = 0; i < count; ++i) pts.p[pts.n++] = frame_point(frame, points[i].x, points[i].y);
+        fill_polygon(canvas, pts.span(), colour, 1.0f);
+        return;
+    }
+    std::vector<Point> pts(count);
+    for (size_t i = 0; i < count; ++i) pts[i] = frame_point(frame, points[i].x, points[i].y);
+    fill_polygon(canvas, pts, colour, 1.0f);
+}
+
+void fill_frame_ellipse(Canvas& canvas, const Frame& frame, float cx, float cy, float rx, float ry,
+                        Colour colour) {
+    // Sines and cosines of 0, 20, ..., 340 degrees.
+    static const std::array<std::array<float, 2>, 18> table = [] {
+        std::array<std::array<float, 2>, 18> t{};
+        for (int k = 0; k < 18; ++k) {
+            const double a = double(k) * 20.0 * 3.14159265358979323846 / 180.0;
+            t[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+        }
+        return t;
+    }();
+    Points<18> pts;
+    for (const auto& cs : table) pts.p[pts.n++] = frame_point(frame, cx + rx * cs[0], cy + ry * cs[1]);
+    fill_polygon(canvas, pts.span(), colour, 1.0f);
+}
