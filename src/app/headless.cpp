@@ -1,0 +1,150 @@
+#include "app/headless.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/config.h"
+#include "gfx/canvas.h"
+#include "gfx/frame.h"
+#include "gfx/png.h"
+#include "world/world.h"
+
+namespace {
+
+std::string error_text(const std::error_code& ec) {
+    if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
+        return os_error_text(ec.value());
+    }
+    return ec.message();
+}
+
+// Writes the whole byte list to the path, creating or replacing the file;
+// the error's text on failure.
+std::optional<std::string> write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return os_error_text(errno);
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    const int write_errno = errno;
+    if (written != bytes.size()) {
+        std::fclose(f);
+        return os_error_text(write_errno != 0 ? write_errno : EIO);
+    }
+    errno = 0;
+    if (std::fclose(f) != 0) return os_error_text(errno != 0 ? errno : EIO);
+    return std::nullopt;
+}
+
+// The physical memory of the machine in bytes, or nothing when unknown.
+// A canvas larger than this would be touched page by page until the
+// system kills the process, so the bench run refuses it up front.
+std::optional<uint64_t> physical_memory() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) return uint64_t(pages) * uint64_t(page);
+#endif
+    return std::nullopt;
+}
+
+void step_world(World& world, const ClockTime& clock) {
+    advance_world(world, clock.hours, clock.minutes);
+    world.sound_queue.clear();  // no sound in a headless run
+}
+
+}  // namespace
+
+ClockTime headless_clock(const Options& options) {
+    if (options.time) return *options.time;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const uint32_t s = uint32_t(local.tm_hour) * 3600 + uint32_t(local.tm_min) * 60 + uint32_t(local.tm_sec);
+    return ClockTime{s / 3600, (s / 60) % 60};
+}
+
+std::string snapshot_file_name(uint64_t step) {
+    char name[40];
+    std::snprintf(name, sizeof name, "step%06llu.png", static_cast<unsigned long long>(step));
+    return name;
+}
+
+int run_snapshot(World& world, const Options& options) {
+    const SnapshotSpec& spec = *options.snapshot;
+    const std::filesystem::path dir(spec.dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "error: %s: %s\n", spec.dir.c_str(), error_text(ec).c_str());
+        return 1;
+    }
+    Canvas canvas = Canvas::create(1280, 960);
+    const ClockTime clock = headless_clock(options);
+    const uint64_t every = spec.every > 0 ? spec.every : 1;
+    // 64-bit, so that a run of 4294967295 steps ends.
+    for (uint64_t step = 1; step <= uint64_t(spec.steps); ++step) {
+        step_world(world, clock);
+        if (step % every != 0) continue;
+        draw_frame(world, canvas);
+        const std::filesystem::path path = dir / snapshot_file_name(step);
+        const std::vector<uint8_t> png = encode_png(canvas.width, canvas.height, canvas.pixels);
+        if (std::optional<std::string> err = write_file(path, png)) {
+            std::fprintf(stderr, "error: %s: %s\n", path.string().c_str(), err->c_str());
+            return 1;
+        }
+        const std::string line = path.string() + " " + status_line(world) + "\n";
+        std::fputs(line.c_str(), stdout);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+int run_bench(World& world, const Options& options) {
+    const BenchSpec& spec = *options.bench;
+    const uint32_t w = spec.width > 16 ? spec.width : 16;
+    const uint32_t h = spec.height > 16 ? spec.height : 16;
+    if (w > MAX_BENCH_SIDE || h > MAX_BENCH_SIDE) {
+        std::fprintf(stderr, "--bench takes a screen size of at most %u x %u, not %u x %u\n", MAX_BENCH_SIDE,
+                     MAX_BENCH_SIDE, spec.width, spec.height);
+        return 2;
+    }
+    // Pixels, mask and scenery cache: nine bytes a pixel, all touched by
+    // every frame.
+    const CanvasFit fit = fit_canvas(w, h);
+    const uint64_t bytes = uint64_t(fit.width) * uint64_t(fit.height) * 9u;
+    const std::optional<uint64_t> memory = physical_memory();
+    std::optional<Canvas> made;
+    if (!memory || bytes <= *memory) made = Canvas::try_create(w, h);
+    if (!made) {
+        std::fprintf(stderr, "error: cannot allocate a canvas for a %u x %u screen\n", w, h);
+        return 1;
+    }
+    Canvas canvas = std::move(*made);
+    const ClockTime clock = headless_clock(options);
+    const uint64_t frames = spec.frames > 0 ? spec.frames : 1;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration total{0};
+    Clock::duration worst{0};
+    for (uint64_t i = 0; i < frames; ++i) {
+        step_world(world, clock);
+        const Clock::time_point t0 = Clock::now();
+        draw_frame(world, canvas);
+        const Clock::time_point t1 = Clock::now();
+        const Clock::duration d = t1 > t0 ? t1 - t0 : Clock::duration{0};
+        total += d;
+        if (d > worst) worst = d;
+    }
+    const double mean_ms = std::chrono::duration<double>(total).count() * 1000.0 / double(frames);
+    const double worst_ms = std::chrono::duration<double>(worst).count() * 1000.0;
+    std::printf("%zu x %zu picture: %.1f ms a frame on average, %.1f ms at worst (%s %s)\n", canvas.width,
+                canvas.height, mean_ms, worst_ms, status_line(world).c_str(),
+                optional_weather_name(options.weather).c_str());
+    std::fflush(stdout);
+    return 0;
+}
