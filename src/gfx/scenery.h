@@ -47,6 +47,53 @@ extern const std::array<Point, 15> ISLAND_OUTLINE;
 extern const std::array<ColourStop, 5> ROCK_STOPS;
 extern const std::array<Colour, 4> GRASS_COLOURS;
 
+namespace scenery_detail {
+
+// floor(v) as an i32, saturating, a NaN giving 0; the fraction v - floor(v)
+// goes to *fraction when asked for.
+int32_t floor_to_i32(float v, float* fraction);
+
+inline float smooth(float f) { return f * f * (3.0f - 2.0f * f); }
+inline float lerp(float a, float b, float s) { return a + (b - a) * s; }
+
+// value_noise(kx * x, yarg) along one pixel row: the y side is set once
+// per row, and the four corner values are kept while x stays in one
+// lattice cell. Gives exactly what value_noise gives.
+struct NoiseRow {
+    float kx = 1.0f;
+    int32_t iy = 0;
+    float sy = 0.0f;
+    int32_t ix = 0;
+    bool have_cell = false;
+    float c00 = 0.0f, c10 = 0.0f, c01 = 0.0f, c11 = 0.0f;
+
+    NoiseRow() = default;
+    explicit NoiseRow(float x_factor) : kx(x_factor) {}
+    void set_row(float yarg);
+    void load_cell(int32_t cell);
+    float at(float x) {
+        float fx = 0.0f;
+        const int32_t cell = floor_to_i32(kx * x, &fx);
+        if (!have_cell || cell != ix) load_cell(cell);
+        const float sx = smooth(fx);
+        return lerp(lerp(c00, c10, sx), lerp(c01, c11, sx), sy);
+    }
+};
+
+// The rectangle x0..x1, y0..y1 as fill_polygon of its four corners (so
+// the far edges are exactly x1 and y1).
+inline void fill_box(Canvas& canvas, float x0, float x1, float y0, float y1, Colour colour, float alpha = 1.0f) {
+    const Point pts[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    fill_polygon(canvas, pts, colour, alpha);
+}
+
+inline void fill_triangle(Canvas& canvas, Point a, Point b, Point c, Colour colour, float alpha = 1.0f) {
+    const Point pts[3] = {a, b, c};
+    fill_polygon(canvas, pts, colour, alpha);
+}
+
+}  // namespace scenery_detail
+
 // Fills the polygon with exactly the coverage of fill_polygon, but with a
 // colour per covered pixel: rule(x, y) at the pixel centre in logical
 // units, shaded by the canvas tint unless raw. Rows arrive top to bottom,
