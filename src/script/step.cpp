@@ -212,6 +212,15 @@ bool take(const Command& cmd, size_t i, Expected<T> (*lookup)(std::string_view),
     return true;
 }
 
+template <typename T>
+bool take(const Command& cmd, size_t i, Expected<T> (*lookup)(std::string_view),
+          std::optional<T>& out, std::string& error) {
+    T value{};
+    if (!take(cmd, i, lookup, value, error)) return false;
+    out = value;
+    return true;
+}
+
 Expected<Step> parse_command(std::span<const std::string_view> words) {
     Command cmd(words);
     int index = -1;
@@ -280,11 +289,7 @@ Expected<Step> parse_command(std::span<const std::string_view> words) {
         break;
     case StepKind::pose:
         ok = take(cmd, 1, parse_arm_position, step.arm, error);
-        if (ok && cmd.has(2)) {
-            LegPosition leg{};
-            ok = take(cmd, 2, parse_leg_position, leg, error);
-            step.leg = leg;
-        }
+        if (ok && cmd.has(2)) ok = take(cmd, 2, parse_leg_position, step.leg, error);
         break;
     case StepKind::hold:
         if (!cmd.has(1)) return failure(cmd.needs_more());
@@ -298,11 +303,7 @@ Expected<Step> parse_command(std::span<const std::string_view> words) {
              take(cmd, 2, parse_arm_position, step.arm_b, error) &&
              take(cmd, 3, parse_seconds, step.period, error) &&
              take(cmd, 4, parse_seconds, step.duration, error);
-        if (ok && cmd.has(5)) {
-            SoundKind sound{};
-            ok = take(cmd, 5, parse_sound, sound, error);
-            step.sound = sound;
-        }
+        if (ok && cmd.has(5)) ok = take(cmd, 5, parse_sound, step.sound, error);
         break;
     case StepKind::think:
         if (!cmd.has(1)) return failure(cmd.needs_more());
@@ -318,12 +319,9 @@ Expected<Step> parse_command(std::span<const std::string_view> words) {
     case StepKind::exit:
         ok = take(cmd, 1, parse_place, step.place, error);
         break;
-    case StepKind::sound: {
-        SoundKind sound{};
-        ok = take(cmd, 1, parse_sound, sound, error);
-        step.sound = sound;
+    case StepKind::sound:
+        ok = take(cmd, 1, parse_sound, step.sound, error);
         break;
-    }
     case StepKind::set_weather:
         ok = take(cmd, 1, parse_weather, step.weather, error);
         break;
