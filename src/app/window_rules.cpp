@@ -21,8 +21,9 @@ StepBatch plan_due_steps(Instant next_step, Instant now) {
     return batch;
 }
 
-bool saver_input_ends_run(SaverWatch& watch, Instant now, const WindowEvent& event) {
-    bool grace_over = now - watch.started > SAVER_GRACE;
+bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_cursor, Instant now,
+                          const WindowEvent& event) {
+    bool grace_over = now - started > SAVER_GRACE;
     switch (event.kind) {
         case WindowEventKind::Keyboard:
         case WindowEventKind::MouseButton:
@@ -30,10 +31,10 @@ bool saver_input_ends_run(SaverWatch& watch, Instant now, const WindowEvent& eve
         case WindowEventKind::MouseWheel:
             return grace_over;
         case WindowEventKind::CursorMoved: {
-            if (!watch.first_cursor) {
-                watch.first_cursor = {event.x, event.y};
+            if (!first_cursor) {
+                first_cursor = {event.x, event.y};
             }
-            auto [x0, y0] = *watch.first_cursor;
+            auto [x0, y0] = *first_cursor;
             return grace_over &&
                    (std::fabs(event.x - x0) > SAVER_MOVE_LIMIT || std::fabs(event.y - y0) > SAVER_MOVE_LIMIT);
         }

@@ -26,14 +26,13 @@ struct StepBatch {
 // due up to and including now runs.
 StepBatch plan_due_steps(Instant next_step, Instant now);
 
-struct SaverWatch {
-    Instant started;
-    std::optional<std::pair<double, double>> first_cursor;
-};
+using CursorPosition = std::pair<double, double>;
 
-// Whether this window event ends a screen-saver run. Records the first
-// cursor position (also during the grace period) as a side effect.
-bool saver_input_ends_run(SaverWatch& watch, Instant now, const WindowEvent& event);
+// Whether this window event ends a screen-saver run whose grace period
+// began at `started`. Records the first cursor position (also during the
+// grace period) in `first_cursor` as a side effect.
+bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_cursor, Instant now,
+                          const WindowEvent& event);
 
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);

@@ -88,19 +88,19 @@ TEST(SaverRules, InputAfterTheGracePeriodOnly) {
         {"wheel after", wheel(), 3s, true},
     };
     for (const auto& c : cases) {
-        SaverWatch w{T0, std::nullopt};
-        EXPECT_EQ(saver_input_ends_run(w, T0 + c.since_start, c.event), c.ends) << c.what;
+        std::optional<CursorPosition> first;
+        EXPECT_EQ(saver_input_ends_run(T0, first, T0 + c.since_start, c.event), c.ends) << c.what;
     }
 }
 
 TEST(SaverRules, CursorDistanceFromTheFirstReport) {
-    SaverWatch w{T0, std::nullopt};
+    std::optional<CursorPosition> first;
     // The cursor wanders during the grace period; the first report stays the
     // reference.
-    EXPECT_FALSE(saver_input_ends_run(w, T0 + 100ms, cursor(100, 100)));
-    EXPECT_FALSE(saver_input_ends_run(w, T0 + 200ms, cursor(140, 100)));
-    ASSERT_TRUE(w.first_cursor);
-    EXPECT_EQ(w.first_cursor->first, 100);
+    EXPECT_FALSE(saver_input_ends_run(T0, first, T0 + 100ms, cursor(100, 100)));
+    EXPECT_FALSE(saver_input_ends_run(T0, first, T0 + 200ms, cursor(140, 100)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->first, 100);
 
     struct Case {
         double x, y;
@@ -114,17 +114,17 @@ TEST(SaverRules, CursorDistanceFromTheFirstReport) {
         {95, 100, true},     // x alone, either side
     };
     for (const auto& c : after_grace) {
-        SaverWatch copy = w;
-        EXPECT_EQ(saver_input_ends_run(copy, T0 + 2s, cursor(c.x, c.y)), c.ends) << c.x << "," << c.y;
+        std::optional<CursorPosition> copy = first;
+        EXPECT_EQ(saver_input_ends_run(T0, copy, T0 + 2s, cursor(c.x, c.y)), c.ends) << c.x << "," << c.y;
     }
 }
 
 TEST(SaverRules, SmallStepsAddUpFromTheFirstPosition) {
-    SaverWatch w{T0, std::nullopt};
-    EXPECT_FALSE(saver_input_ends_run(w, T0 + 1100ms, cursor(10, 10)));
-    EXPECT_FALSE(saver_input_ends_run(w, T0 + 1200ms, cursor(13, 10)));
+    std::optional<CursorPosition> first;
+    EXPECT_FALSE(saver_input_ends_run(T0, first, T0 + 1100ms, cursor(10, 10)));
+    EXPECT_FALSE(saver_input_ends_run(T0, first, T0 + 1200ms, cursor(13, 10)));
     // Moved only 2 px since the last report, but 5 px from the first one.
-    EXPECT_TRUE(saver_input_ends_run(w, T0 + 1300ms, cursor(15, 10)));
+    EXPECT_TRUE(saver_input_ends_run(T0, first, T0 + 1300ms, cursor(15, 10)));
 }
 
 TEST(WindowedSize, WholeFactorOfThePrimaryMonitor) {

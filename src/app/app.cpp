@@ -1,0 +1,277 @@
+#include "app/app.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "app/config.h"
+#include "gfx/frame.h"
+#include "gfx/png.h"
+
+namespace {
+
+// Sizes at or above 2^31 are no real window; 0 is a minimised one.
+bool paintable(uint32_t w, uint32_t h) { return w > 0 && h > 0 && w < (1u << 31) && h < (1u << 31); }
+
+void fill_and_present(Surface& s, uint32_t w, uint32_t h) {
+    if (surface_size(s) != std::pair<uint32_t, uint32_t>{w, h}) {
+        resize_surface(s, w, h);
+    }
+    uint32_t* buffer = surface_buffer(s);
+    std::fill(buffer, buffer + static_cast<size_t>(w) * h, 0u);
+    (void)present_surface(s);
+}
+
+std::string local_stamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return std::string(text, n);
+}
+
+// Writes a new file; never replaces one that appeared since its name was
+// chosen. Returns the error's text, empty on success.
+std::string write_new_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f) {
+        return os_error_text(errno);
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int error = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return os_error_text(error ? error : EIO);
+    }
+    return {};
+}
+
+}  // namespace
+
+App::App(World w, Options o, StoryState s, std::optional<AudioEngine> a)
+    : world(std::move(w)),
+      options(std::move(o)),
+      story(std::move(s)),
+      audio(std::move(a)),
+      canvas(Canvas::create(320, 240)),
+      next_step(monotonic_now()),
+      started(monotonic_now()) {}
+
+App::~App() {
+    // The audio output closes before anything else it might still be
+    // reading from goes; windows close last, the main one before the covers.
+    audio.reset();
+    canvas = Canvas{};
+    window.reset();
+    surface.reset();
+    cover_surfaces.clear();
+}
+
+void App::handle_event(EventLoop& loop, const ShellEvent& event) {
+    switch (event.kind) {
+        case ShellEventKind::Start:
+            open_windows(loop);
+            break;
+        case ShellEventKind::Window:
+            on_window_event(loop, event.window, event.event);
+            break;
+        case ShellEventKind::AboutToWait:
+            run_due_steps(loop);
+            break;
+        case ShellEventKind::Other:
+            break;
+    }
+}
+
+void App::open_windows(EventLoop& loop) {
+    if (window) {
+        return;
+    }
+    std::optional<Monitor> primary = primary_monitor(loop);
+
+    WindowAttributes main_attributes;
+    main_attributes.title = WINDOW_TITLE;
+    if (options.fullscreen) {
+        main_attributes.fullscreen = true;
+        if (options.cover_others) {
+            main_attributes.monitor = primary;
+        }
+    } else {
+        auto [w, h] = primary ? windowed_size(primary->width, primary->height) : windowed_size(0, 0);
+        main_attributes.width = w;
+        main_attributes.height = h;
+    }
+
+    Expected<Window> created = create_window(loop, main_attributes);
+    if (!created) {
+        std::fprintf(stderr, "error: cannot open a window: %s\n", created.error.c_str());
+        exit_loop(loop);
+        return;
+    }
+    Window main_window = std::move(*created);
+    set_cursor_visible(main_window, !options.fullscreen);
+
+    Expected<Surface> main_surface = create_surface(main_window);
+    if (!main_surface) {
+        std::fprintf(stderr, "error: cannot draw in the window: %s\n", main_surface.error.c_str());
+        exit_loop(loop);
+        return;
+    }
+    surface = std::move(*main_surface);
+
+    if (options.fullscreen && options.cover_others) {
+        for (const Monitor& m : monitors(loop)) {
+            if (primary && m == *primary) {
+                continue;
+            }
+            WindowAttributes cover;
+            cover.title = WINDOW_TITLE;
+            cover.fullscreen = true;
+            cover.monitor = m;
+            Expected<Window> cw = create_window(loop, cover);
+            if (!cw) {
+                continue;
+            }
+            set_cursor_visible(*cw, false);
+            Expected<Surface> cs = create_surface(*cw);
+            if (!cs) {
+                continue;
+            }
+            request_redraw(*cw);
+            cover_surfaces.push_back(std::move(*cs));
+        }
+        focus_window(main_window);
+    }
+
+    window = std::move(main_window);
+    started = monotonic_now();
+    next_step = monotonic_now();
+}
+
+void App::on_window_event(EventLoop& loop, WindowId id, const WindowEvent& event) {
+    if (options.saver && saver_input_ends_run(started, first_cursor, monotonic_now(), event)) {
+        exit_loop(loop);
+        return;
+    }
+    switch (event.kind) {
+        case WindowEventKind::CloseRequested:
+            exit_loop(loop);
+            break;
+        case WindowEventKind::Keyboard:
+            if (event.pressed && event.key == Key::Escape) {
+                exit_loop(loop);
+            } else if (event.pressed && event.key == Key::F12) {
+                screenshot_requested = true;
+            }
+            break;
+        case WindowEventKind::RedrawRequested:
+            for (Surface& s : cover_surfaces) {
+                if (window_id(surface_window(s)) == id) {
+                    auto [w, h] = window_inner_size(surface_window(s));
+                    if (paintable(w, h)) {
+                        fill_and_present(s, w, h);
+                    }
+                    return;
+                }
+            }
+            redraw();
+            break;
+        default:
+            break;
+    }
+}
+
+void App::redraw() {
+    if (!window || !surface) {
+        return;
+    }
+    auto [w, h] = window_inner_size(*window);
+    if (!paintable(w, h)) {
+        return;
+    }
+    if (surface_size(*surface) != std::pair<uint32_t, uint32_t>{w, h}) {
+        resize_surface(*surface, w, h);
+    }
+    CanvasFit fit = fit_canvas(w, h);
+    if (fit.width != canvas.width || fit.height != canvas.height) {
+        // Free the old canvas first: at 4K two of them are a lot of memory.
+        canvas = Canvas{};
+        std::optional<Canvas> fresh = Canvas::try_create(w, h);
+        if (!fresh) {
+            return;
+        }
+        canvas = std::move(*fresh);
+    }
+    draw_frame(world, canvas);
+    if (screenshot_requested) {
+        screenshot_requested = false;
+        save_screenshot();
+    }
+    size_t count = static_cast<size_t>(w) * h;
+    blit_centred(canvas, std::span<uint32_t>(surface_buffer(*surface), count), w, h);
+    (void)present_surface(*surface);
+}
+
+void App::save_screenshot() {
+    std::filesystem::path dir = config_dir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    std::string name = screenshot_name(local_stamp(), [&](const std::string& n) {
+        std::error_code ec;
+        return std::filesystem::symlink_status(dir / n, ec).type() != std::filesystem::file_type::not_found;
+    });
+    std::filesystem::path path = dir / name;
+    std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
+    std::string error = write_new_file(path, bytes);
+    if (error.empty()) {
+        std::fprintf(stderr, "saved %s\n", path.string().c_str());
+    } else {
+        std::fprintf(stderr, "warning: cannot save %s: %s\n", path.string().c_str(), error.c_str());
+    }
+}
+
+void App::run_due_steps(EventLoop& loop) {
+    if (!window) {
+        return;
+    }
+    StepBatch batch = plan_due_steps(next_step, monotonic_now());
+    if (batch.steps == 0) {
+        set_wake_deadline(loop, next_step);
+        return;
+    }
+    for (uint64_t i = 0; i < batch.steps; ++i) {
+        tick();
+    }
+    next_step = batch.next_step;
+    request_redraw(*window);
+    set_wake_deadline(loop, next_step);
+}
+
+void App::tick() { run_step(world, options, story, audio); }
+
+int run_window(World world, Options options, StoryState story, std::optional<AudioEngine> audio) {
+    Expected<EventLoopPtr> loop = create_event_loop();
+    if (!loop) {
+        std::fprintf(stderr, "error: %s\n", loop.error.c_str());
+        audio.reset();
+        return 1;
+    }
+    App app(std::move(world), std::move(options), std::move(story), std::move(audio));
+    std::string error =
+        run_event_loop(**loop, [&app](EventLoop& l, const ShellEvent& e) { app.handle_event(l, e); });
+    loop->reset();
+    if (!error.empty()) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The state of a window run and everything it does with its windows: open
+// them, answer their events, paint and present, save screenshots, and run
+// the fixed 50 ms steps that come due.
+#include <optional>
+#include <vector>
+
+#include "app/options.h"
+#include "app/shell.h"
+#include "app/story.h"
+#include "app/window_rules.h"
+#include "audio/playback.h"
+#include "gfx/canvas.h"
+#include "world/world.h"
+
+inline constexpr const char* WINDOW_TITLE = "Tidewick";
+
+struct App {
+    // Released in this order (see ~App).
+    World world;
+    Options options;
+    StoryState story;
+    std::optional<AudioEngine> audio;
+    Canvas canvas;
+    std::optional<Window> window;
+    std::optional<Surface> surface;
+    std::vector<Surface> cover_surfaces;
+    Instant next_step;
+    Instant started;
+    std::optional<CursorPosition> first_cursor;
+    bool screenshot_requested = false;
+
+    App(World w, Options o, StoryState s, std::optional<AudioEngine> a);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    void handle_event(EventLoop& loop, const ShellEvent& event);
+    void open_windows(EventLoop& loop);
+    void on_window_event(EventLoop& loop, WindowId id, const WindowEvent& event);
+    void redraw();
+    void save_screenshot();
+    void run_due_steps(EventLoop& loop);
+    void tick();
+};
+
+// Creates the event loop, assembles the App and runs the loop until it
+// ends. Returns the program's status: 0, or 1 when the loop cannot be
+// created (the audio output is released properly first).
+int run_window(World world, Options options, StoryState story, std::optional<AudioEngine> audio);
