@@ -1,0 +1,336 @@
+#include "gfx/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Coverage per pixel as the rasteriser reports it; checks the order of
+// calls and the range of every coverage on the way.
+struct Recorder {
+    std::vector<float> cov;
+    size_t width;
+    size_t last = 0;
+    bool first = true;
+    bool in_order = true;
+    bool in_range = true;
+    bool index_ok = true;
+    void operator()(size_t i, size_t x, size_t y, float c) {
+        if (i != y * width + x || x >= width) index_ok = false;
+        if (!first && i <= last) in_order = false;
+        if (!(c > 0.004f && c <= 1.0f)) in_range = false;
+        first = false;
+        last = i;
+        cov[i] += c;
+    }
+};
+
+std::vector<float> rasterise(Canvas& canvas, const std::vector<Point>& pts) {
+    Recorder rec{std::vector<float>(canvas.width * canvas.height, 0.0f), canvas.width};
+    rasterise_polygon(canvas, pts, rec);
+    EXPECT_TRUE(rec.in_order);
+    EXPECT_TRUE(rec.in_range);
+    EXPECT_TRUE(rec.index_ok);
+    return rec.cov;
+}
+
+bool scratch_zero(const Canvas& c) {
+    auto zero = [](float v) { return v == 0.0f; };
+    return std::all_of(c.cover.begin(), c.cover.end(), zero) && std::all_of(c.area.begin(), c.area.end(), zero);
+}
+
+// The coverage rule worked out independently in double precision: on each
+// of the four sample lines of a row, the even-odd spans of the outline are
+// intersected with each pixel's width, a quarter per line.
+std::vector<double> reference(const Canvas& canvas, const std::vector<Point>& logical) {
+    const size_t w = canvas.width, h = canvas.height;
+    std::vector<double> out(w * h, 0.0);
+    std::vector<std::pair<double, double>> p;
+    for (const Point& q : logical) p.push_back({double(q.x * canvas.scale), double(q.y * canvas.scale)});
+    const double clip = std::min(double(canvas.scale * canvas.clip_bottom), double(h));
+    for (size_t r = 0; r < h; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            const double y = r + (k + 0.5) * 0.25;
+            if (y >= clip) continue;
+            std::vector<double> xs;
+            for (size_t e = 0; e < p.size(); ++e) {
+                auto a = p[e], b = p[(e + 1) % p.size()];
+                if ((a.second <= y) != (b.second <= y)) {
+                    xs.push_back(a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second));
+                }
+            }
+            std::sort(xs.begin(), xs.end());
+            for (size_t j = 0; j + 1 < xs.size(); j += 2) {
+                const double lo = std::max(xs[j], 0.0), hi = std::min(xs[j + 1], double(w));
+                for (size_t x = 0; x < w; ++x) {
+                    const double o = std::min(hi, double(x + 1)) - std::max(lo, double(x));
+                    if (o > 0) out[r * w + x] += 0.25 * o;
+                }
+            }
+        }
+    }
+    for (double& v : out) v = std::min(v, 1.0);
+    return out;
+}
+
+std::vector<Point> random_polygon(std::mt19937& rng, int kind, float cx, float cy, float size) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int n = 3 + int(unit(rng) * 14);
+    std::vector<Point> pts;
+    if (kind == 2) {
+        // Self-crossing: points anywhere in the box.
+        for (int i = 0; i < n; ++i) pts.push_back({cx + (unit(rng) - 0.5f) * 2 * size, cy + (unit(rng) - 0.5f) * 2 * size});
+        return pts;
+    }
+    std::vector<float> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(unit(rng) * 6.2831855f);
+    std::sort(angles.begin(), angles.end());
+    for (float a : angles) {
+        // Convex: one radius; concave: a radius per point.
+        const float r = kind == 0 ? size : size * (0.2f + 0.8f * unit(rng));
+        pts.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
+    }
+    return pts;
+}
+
+TEST(Rasteriser, MatchesDoublePrecisionReference) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Small canvases keep the f32 crossing positions within 1e-5 of the
+    // exact ones.
+    struct Scale {
+        size_t w, h;
+        float scale;
+    };
+    const Scale scales[] = {{96, 72, 0.15f}, {80, 60, 1.0f}, {90, 64, 2.75f}, {64, 48, 0.1f}, {40, 30, 7.5f}};
+    for (const Scale& s : scales) {
+        Canvas canvas = Canvas::create(s.w, s.h);
+        canvas.scale = s.scale;
+        const float lw = float(s.w) / s.scale, lh = float(s.h) / s.scale;
+        for (int trial = 0; trial < 300; ++trial) {
+            const int kind = trial % 3;
+            // Some polygons reach past the edges, some are tiny.
+            const float size = (trial % 5 == 0 ? 0.02f : 0.6f * unit(rng)) * lw;
+            const std::vector<Point> pts =
+                random_polygon(rng, kind, (unit(rng) * 1.4f - 0.2f) * lw, (unit(rng) * 1.4f - 0.2f) * lh, size);
+            canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
+            const std::vector<float> got = rasterise(canvas, pts);
+            const std::vector<double> want = reference(canvas, pts);
+            ASSERT_TRUE(scratch_zero(canvas));
+            for (size_t i = 0; i < got.size(); ++i) {
+                // Right at the threshold either answer is fine.
+                if (std::abs(want[i] - 0.004) < 1e-5) continue;
+                const double expect = want[i] > 0.004 ? want[i] : 0.0;
+                ASSERT_NEAR(got[i], expect, 1e-5)
+                    << "scale " << s.scale << " trial " << trial << " pixel " << i % s.w << "," << i / s.w;
+            }
+        }
+    }
+}
+
+Canvas unit_canvas() {
+    Canvas c = Canvas::create(64, 48);
+    c.scale = 1.0f;
+    return c;
+}
+
+float at(const std::vector<float>& cov, const Canvas& c, size_t x, size_t y) { return cov[y * c.width + x]; }
+
+std::vector<Point> rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+TEST(Rasteriser, PartialEdgesAndClip) {
+    struct Case {
+        std::vector<Point> pts;
+        float clip;
+        size_t x, y;
+        float coverage;
+    };
+    const Case cases[] = {
+        {rect(10.5f, 10, 20, 20), 480, 10, 12, 0.5f},
+        {rect(10.5f, 10, 20, 20), 480, 11, 12, 1.0f},
+        // Three of the four sample lines of row 10 lie below 10.3.
+        {rect(10, 10.3f, 20, 20), 480, 12, 10, 0.75f},
+        {rect(10, 10, 20, 30), 15, 12, 14, 1.0f},
+        {rect(10, 10, 20, 30), 15, 12, 15, 0.0f},
+        // Half a row: only the lines at +0.125 and +0.375.
+        {rect(10, 10, 20, 30), 20.5f, 12, 20, 0.5f},
+        // Cut at the right edge: the last column is full.
+        {rect(50, 10, 70, 20), 480, 63, 12, 1.0f},
+        {rect(50, 10, 70, 20), 480, 49, 12, 0.0f},
+        // A triangle's slanted edge: exact area along x.
+        {{{0, 0}, {8, 0}, {0, 8}}, 480, 3, 4, 0.5f},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = unit_canvas();
+        canvas.clip_bottom = c.clip;
+        const std::vector<float> cov = rasterise(canvas, c.pts);
+        EXPECT_NEAR(at(cov, canvas, c.x, c.y), c.coverage, 1e-6) << c.x << "," << c.y;
+        EXPECT_TRUE(scratch_zero(canvas));
+    }
+}
+
+TEST(Rasteriser, DegenerateInputPaintsNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<Point>> cases = {
+        {},
+        {{1, 1}, {20, 20}},
+        {{1, 1}, {20, 1}, {10, inf}},
+        {{1, -inf}, {20, 1}, {10, 20}},
+        rect(-30, 5, -1, 20),     // wholly left
+        rect(64, 5, 90, 20),      // wholly right
+        rect(5, 48, 20, 90),      // wholly below
+        rect(5, -40, 20, -0.5f),  // wholly above
+        rect(5, 5, 5, 20),        // no width
+    };
+    for (const auto& pts : cases) {
+        Canvas canvas = unit_canvas();
+        const std::vector<float> cov = rasterise(canvas, pts);
+        EXPECT_TRUE(std::all_of(cov.begin(), cov.end(), [](float v) { return v == 0.0f; }));
+        EXPECT_TRUE(scratch_zero(canvas));
+    }
+}
+
+std::vector<Point> star(int points, float r_out, float r_in, int step) {
+    std::vector<Point> pts;
+    const int n = points * (step == 1 ? 2 : 1);
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * step) % n;
+        const float a = float(k) / float(n) * 6.2831855f - 1.5707964f;
+        const float r = (step == 1 && k % 2 == 1) ? r_in : r_out;
+        pts.push_back({32 + std::cos(a) * r, 24 + std::sin(a) * r});
+    }
+    return pts;
+}
+
+TEST(Rasteriser, EvenOddFill) {
+    Canvas canvas = unit_canvas();
+    // A ten-point star of alternating radii is solid.
+    const std::vector<float> s = rasterise(canvas, star(5, 20, 9, 1));
+    EXPECT_FLOAT_EQ(at(s, canvas, 32, 24), 1.0f);
+    EXPECT_FLOAT_EQ(at(s, canvas, 36, 26), 1.0f);
+    // A pentagram outline (each point joined to the second next) leaves
+    // its inner pentagon empty, the tips full.
+    std::vector<Point> penta;
+    for (int i = 0; i < 5; ++i) {
+        const float a = float((i * 2) % 5) / 5.0f * 6.2831855f - 1.5707964f;
+        penta.push_back({32 + std::cos(a) * 20, 24 + std::sin(a) * 20});
+    }
+    const std::vector<float> p = rasterise(canvas, penta);
+    EXPECT_EQ(at(p, canvas, 32, 24), 0.0f);
+    EXPECT_FLOAT_EQ(at(p, canvas, 32, 8), 1.0f);  // top tip
+    // A bow-tie is filled in both lobes and open where it crosses above
+    // and below the crossing.
+    const std::vector<float> b = rasterise(canvas, {{10, 10}, {50, 30}, {50, 10}, {10, 30}});
+    EXPECT_FLOAT_EQ(at(b, canvas, 12, 20), 1.0f);
+    EXPECT_FLOAT_EQ(at(b, canvas, 47, 20), 1.0f);
+    EXPECT_EQ(at(b, canvas, 30, 12), 0.0f);
+    EXPECT_EQ(at(b, canvas, 30, 28), 0.0f);
+    // An outline drawn twice over itself cancels out.
+    std::vector<Point> twice = rect(10, 10, 30, 30);
+    const std::vector<Point> again = twice;
+    twice.insert(twice.end(), again.begin(), again.end());
+    const std::vector<float> t = rasterise(canvas, twice);
+    EXPECT_EQ(at(t, canvas, 20, 20), 0.0f);
+    EXPECT_TRUE(scratch_zero(canvas));
+}
+
+float make_nan(bool negative) {
+    uint32_t bits = negative ? 0xFFC00000u : 0x7FC00000u;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+uint32_t bits_of(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+TEST(Rasteriser, CrossingsSortByTotalOrder) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float pn = make_nan(false), nn = make_nan(true);
+    const std::vector<float> want = {nn, -inf, -3.5f, -0.0f, 0.0f, 1.0f, 2.0f, inf, pn};
+    // Both the short (insertion) and the long sort, fed in scrambled order.
+    for (size_t copies : {1u, 4u}) {
+        std::vector<float> xs;
+        for (size_t c = 0; c < copies; ++c) {
+            xs.insert(xs.end(), {2.0f, pn, 0.0f, -inf, 1.0f, nn, -0.0f, inf, -3.5f});
+        }
+        raster_detail::sort_crossings(xs.data(), xs.size());
+        for (size_t i = 0; i < xs.size(); ++i) {
+            EXPECT_EQ(bits_of(xs[i]), bits_of(want[i / copies])) << "copies " << copies << " at " << i;
+        }
+    }
+}
+
+TEST(Rasteriser, NotANumberPointIsSafe) {
+    // An outline with a point that is not a number must neither crash nor
+    // leave scratch behind; whatever it covers lies inside the picture.
+    for (bool negative : {false, true}) {
+        for (int where = 0; where < 2; ++where) {
+            Canvas canvas = unit_canvas();
+            const float nan = make_nan(negative);
+            std::vector<Point> pts = rect(10, 10, 30, 30);
+            pts.insert(pts.begin() + 2, where == 0 ? Point{nan, 20} : Point{20, nan});
+            rasterise(canvas, pts);
+            EXPECT_TRUE(scratch_zero(canvas));
+        }
+    }
+}
+
+TEST(FillRect, ExactPixelsAtScaleOne) {
+    Canvas canvas = unit_canvas();
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0x010203u);
+    canvas.tint.r = 0.5f;  // shaded once: 0xFF8040 -> 0x7F8040
+    fill_rect(canvas, 10, 10, 20, 20, 0xFF8040);
+    for (size_t y = 0; y < canvas.height; ++y) {
+        for (size_t x = 0; x < canvas.width; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            ASSERT_EQ(canvas.pixels[y * canvas.width + x], inside ? 0x7F8040u : 0x010203u) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(scratch_zero(canvas));
+}
+
+TEST(FillPolygon, AlphaAndMaskSettings) {
+    struct Case {
+        bool mask_test;
+        MaskMode mode;
+        float alpha;
+        Colour expected;
+        uint8_t mask_after;
+    };
+    // Over black with white; the mask starts at 64 everywhere.
+    const Case cases[] = {
+        {false, MaskMode::Keep, 0.5f, 0x7F7F7F, 64},
+        {false, MaskMode::Keep, 1.0f, 0xFFFFFF, 64},
+        {false, MaskMode::Add, 1.0f, 0xFFFFFF, 255},
+        {false, MaskMode::Erase, 1.0f, 0xFFFFFF, 0},
+        // Behind the mask: 1 * (191 / 255) = 0.749 gives the weight 191.
+        {true, MaskMode::Keep, 1.0f, 0xBEBEBE, 64},
+        {false, MaskMode::Keep, 0.0f, 0x000000, 64},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = unit_canvas();
+        std::fill(canvas.mask.begin(), canvas.mask.end(), uint8_t(64));
+        canvas.mask_test = c.mask_test;
+        canvas.mask_mode = c.mode;
+        fill_polygon(canvas, rect(4, 4, 40, 20), 0xFFFFFF, c.alpha);
+        // A pixel inside a long run of full coverage and one at its start.
+        for (size_t x : {4u, 20u, 39u}) {
+            EXPECT_EQ(canvas.pixels[10 * canvas.width + x], c.expected) << std::hex << canvas.pixels[10 * 64 + x];
+            EXPECT_EQ(int(canvas.mask[10 * canvas.width + x]), int(c.mask_after));
+        }
+        EXPECT_EQ(canvas.pixels[10 * canvas.width + 40], 0u);
+        EXPECT_EQ(int(canvas.mask[10 * canvas.width + 40]), 64);
+    }
+}
+
+}  // namespace
