@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "script/default_scenes.h"
 #include "script/parser.h"
 
 namespace fs = std::filesystem;
@@ -185,4 +186,18 @@ void load_scenes_from(const fs::path& folder, std::vector<Scene>& scenes, std::v
 
 void load_scenes(std::vector<Scene>& scenes, std::vector<std::string>& warnings) {
     load_scenes_from(config_dir() / "scenes", scenes, warnings);
+}
+
+LoadedScenes load_all_scenes() {
+    ParsedScenes builtin = parse_scenes("default.scenes", default_scenes_text());
+    LoadedScenes loaded{std::move(builtin.scenes), std::move(builtin.errors)};
+    load_scenes(loaded.scenes, loaded.warnings);
+    return loaded;
+}
+
+std::optional<size_t> find_scene(std::span<const Scene> scenes, std::string_view name) {
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scenes[i].name == name) return i;
+    }
+    return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The configuration directory and the user's scene files in it.
 #include <filesystem>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/expected.h"
@@ -44,3 +47,14 @@ void load_scenes_from(const std::filesystem::path& folder, std::vector<Scene>& s
 
 // load_scenes_from over the "scenes" folder of config_dir().
 void load_scenes(std::vector<Scene>& scenes, std::vector<std::string>& warnings);
+
+// The scene list and the warnings of a start: the built-in text under the
+// source name "default.scenes", then the user files of load_scenes.
+struct LoadedScenes {
+    std::vector<Scene> scenes;
+    std::vector<std::string> warnings;
+};
+LoadedScenes load_all_scenes();
+
+// The index of the first scene with exactly this name.
+std::optional<size_t> find_scene(std::span<const Scene> scenes, std::string_view name);

@@ -223,3 +223,7 @@ std::string scene_list_text(std::span<const Scene> scenes) {
     for (const Scene& scene : scenes) text += scene_list_line(scene.name, scene.chapter);
     return text;
 }
+
+void write_text(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}

@@ -2,6 +2,7 @@
 // Everything the command line can set. Made once by main, then read by the
 // modes (and owned by the App of a window run).
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,3 +94,6 @@ std::string scene_list_line(std::string_view name, std::optional<uint32_t> chapt
 // The whole scene list for "--list": one scene_list_line per scene, in
 // list order.
 std::string scene_list_text(std::span<const Scene> scenes);
+
+// Writes text whole (it may hold NUL bytes, which scene words can carry).
+void write_text(std::FILE* stream, std::string_view text);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/config.h"
+#include "script/parser.h"
 #include "script/words.h"
 
 namespace fs = std::filesystem;
@@ -174,4 +175,12 @@ uint64_t seed_from_clock() {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return seed_from_time(now.tv_sec, now.tv_nsec);
+}
+
+std::optional<uint32_t> highest_chapter(std::span<const Scene> scenes) {
+    std::optional<uint32_t> highest;
+    for (const Scene& scene : scenes) {
+        if (scene.chapter && (!highest || *scene.chapter > *highest)) highest = scene.chapter;
+    }
+    return highest;
 }

@@ -5,8 +5,11 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+struct Scene;
 
 struct StoryState {
     std::string date;      // local "%Y-%m-%d" of the day `chapter` was last advanced
@@ -55,3 +58,6 @@ uint64_t seed_from_time(int64_t seconds, int64_t nanoseconds);
 
 // seed_from_time of the system clock now.
 uint64_t seed_from_clock();
+
+// The highest chapter among the scenes that carry one; absent when none does.
+std::optional<uint32_t> highest_chapter(std::span<const Scene> scenes);
