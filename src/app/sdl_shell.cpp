@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -80,6 +81,14 @@ bool ensure_video(EventLoop& loop) {
     if (!loop.video_error.empty()) {
         return false;
     }
+#if defined(__unix__) && !defined(__APPLE__)
+    // With no display server named, SDL would try each driver in turn and
+    // the client libraries print complaints of their own; say it once.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        loop.video_error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         loop.video_error = sdl_error_text();
         return false;
