@@ -207,6 +207,33 @@ TEST(SceneChoice, FirstSceneStartsInTick31) {
     EXPECT_TRUE(w.keeper.visible);
 }
 
+TEST(SceneChoice, NextSceneStartsOnePauseAfterTheLastEnds) {
+    // A scene of one instant step starts and ends in the same tick; the
+    // pause it leaves (20 to 79) is counted down before the next start.
+    Scene quick;
+    quick.name = "quick";
+    Step face;
+    face.kind = StepKind::face;
+    quick.steps.push_back(face);
+    Options o;
+    World w = new_world({quick}, 11, o, 1, false);
+    uint32_t expected_start = 31;
+    for (uint32_t tick = 1; tick <= 2000; ++tick) {
+        uint32_t played = w.scenes_played;
+        advance_world(w, 12, 0);
+        w.sound_queue.clear();
+        if (w.scenes_played != played) {
+            ASSERT_EQ(tick, expected_start);
+            ASSERT_GE(w.pause, 20u);
+            ASSERT_LE(w.pause, 79u);
+            expected_start = tick + w.pause + 1;
+        } else {
+            ASSERT_NE(tick, expected_start);
+        }
+    }
+    EXPECT_GT(w.scenes_played, 20u);
+}
+
 TEST(StoryRule, TriedAtTheSecondChoiceWithoutChapterOption) {
     World w = ready_world({scene("a"), scene("b"), story_scene("chapter one", 1)});
     w.story_pending = true;
