@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_temp_folder.h"
+#include "app/cli_test_support.h"
 
 extern char** environ;
 
@@ -26,26 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const HELP =
-    "Usage: tidewick [options]\n"
-    "\n"
-    "  --fullscreen        fill the screen instead of a window\n"
-    "  --cover-others      with --fullscreen: picture on the primary monitor, the others black\n"
-    "  --saver             end at the first key press, click or mouse movement\n"
-    "  --mute              no sound (also: sounds=0 in ~/.config/tidewick/state.ini)\n"
-    "  --time HHMM         pretend it is this time of day\n"
-    "  --weather W         keep this weather (calm breezy rain fog storm)\n"
-    "  --scene NAME        play only this scene, over and over\n"
-    "  --chapter N         show story chapter N now\n"
-    "  --list              list the scenes and exit\n"
-    "  --snapshot DIR N K  run N steps without a window, saving every K-th frame as a PNG in DIR\n"
-    "  --bench W H N       draw N frames for a W x H screen without a window and print the time each takes\n"
-    "  --debug             print each scene as it starts\n"
-    "  -V, --version       print the version\n"
-    "  -h, --help          print this help\n"
-    "\n"
-    "Esc closes the window. F12 saves a screenshot in ~/.config/tidewick.\n"
-    "Extra scenes are read from ~/.config/tidewick/scenes/*.scenes (see README.md).\n";
+const std::string HELP = std::string(EXPECTED_HELP) + "\n";
 
 std::string with_help(const std::string& first_line) { return first_line + "\n\n" + HELP; }
 

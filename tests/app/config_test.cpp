@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_temp_folder.h"
+#include "app/cli_test_support.h"
 #include "script/parser.h"
 
 namespace fs = std::filesystem;
@@ -44,34 +44,13 @@ TEST(ConfigDir, EnvironmentPrecedence) {
     }
 }
 
-// Saves and restores one environment variable around a test.
-class EnvVar {
-public:
-    explicit EnvVar(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    void set(const char* value) { ::setenv(name_, value, 1); }
-    void unset() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(ConfigDir, ReadsTheEnvironmentAtEachCall) {
-    EnvVar xdg("XDG_CONFIG_HOME"), appdata("APPDATA"), home("HOME");
-    xdg.set("/first");
-    appdata.set("/app");
-    home.set("/home/a");
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/first"), appdata("APPDATA", "/app"), home("HOME", "/home/a");
     EXPECT_EQ(config_dir().string(), "/first/tidewick");
     xdg.set("/second");
     EXPECT_EQ(config_dir().string(), "/second/tidewick");
-    xdg.unset();
-    appdata.unset();
+    xdg.set(std::nullopt);
+    appdata.set(std::nullopt);
     EXPECT_EQ(config_dir().string(), "/home/a/.config/tidewick");
 }
 
@@ -256,8 +235,7 @@ TEST(LoadScenes, MissingFolderAddsNothing) {
 
 TEST(LoadScenes, UsesTheScenesFolderOfTheConfigurationDirectory) {
     TempFolder tmp;
-    EnvVar xdg("XDG_CONFIG_HOME");
-    xdg.set(tmp.path().c_str());
+    ScopedEnv xdg("XDG_CONFIG_HOME", tmp.path().string());
     write_file(tmp.path() / "tidewick" / "scenes" / "mine.scenes", scene_text("mine", 3));
     write_file(tmp.path() / "tidewick" / "other.scenes", scene_text("other", 3));
     std::vector<Scene> scenes;

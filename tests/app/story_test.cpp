@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/cli_temp_folder.h"
+#include "app/cli_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -124,21 +124,17 @@ TEST(Seed, NanosecondsPlusOneWrapping) {
     for (const Case& c : cases) EXPECT_EQ(seed_from_time(c.seconds, c.nanoseconds), c.seed) << c.seconds;
 }
 
+// The local time zone for a scope.
 class TimeZone {
 public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
+    explicit TimeZone(const char* tz) : tz_("TZ", tz) { ::tzset(); }
     ~TimeZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
+        tz_.restore();
         ::tzset();
     }
 
 private:
-    std::optional<std::string> old_;
+    ScopedEnv tz_;
 };
 
 TEST(LocalDate, FormatsTheLocalDay) {
@@ -156,19 +152,10 @@ TEST(LocalDate, FormatsTheLocalDay) {
     }
 }
 
-class EnvConfig {
-public:
-    explicit EnvConfig(const fs::path& base) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-        ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-    }
-    ~EnvConfig() {
-        if (old_) ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
+// Points the configuration directory at base/tidewick for a scope.
+struct EnvConfig {
+    explicit EnvConfig(const fs::path& base) : xdg("XDG_CONFIG_HOME", base.string()) {}
+    ScopedEnv xdg;
 };
 
 const std::string GOOD = "# Tidewick. sounds=0 turns the sound off.\nchapter=2\ndate=2026-01-01\nshown=1\nsounds=1\n";
