@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,6 +11,12 @@
 #include "script/default_scenes.h"
 #include "script/parser.h"
 #include "step_print.h"
+
+// Readable failures: words instead of bytes. Internal linkage, so other
+// test files of the program may print these their own way.
+static void PrintTo(TimeOfDay v, std::ostream* os) { *os << word_of(v); }
+static void PrintTo(Weather v, std::ostream* os) { *os << word_of(v); }
+static void PrintTo(EventKind v, std::ostream* os) { *os << word_of(v); }
 
 namespace {
 
