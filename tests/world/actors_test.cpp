@@ -1,0 +1,506 @@
+// Visitors by chance and the per-tick life of every visitor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "behaviour_fixture.h"
+
+using namespace fixture;
+
+namespace {
+
+void update(World& w, int ticks) {
+    for (int i = 0; i < ticks; ++i) update_actors(w);
+}
+
+// Every visitor that the chance rows could bring is already there.
+void everybody_here(World& w) {
+    w.gulls.push_back(Gull{});
+    w.ship.active = true;
+    w.albatross.visit = 1;
+    w.fish_jump.active = true;
+    w.dolphins.active = true;
+    w.iceberg.active = true;
+    w.serpent.active = true;
+    w.seal.visit = 1;
+    w.shooting_star.active = true;
+    w.aurora_age = 10;
+    w.butterfly.active = true;
+    w.gull_bomb.state = 0;
+    w.penguins.push_back(0);
+    w.periscope.active = true;
+    w.ufo.active = true;
+    w.wave.active = true;
+}
+
+}  // namespace
+
+TEST(ChanceEvents, DrawOnlyWhenTheirConditionsHold) {
+    struct Case {
+        const char* what;
+        Weather weather;
+        TimeOfDay time;
+        uint32_t chapter;
+        bool keeper_out;
+        bool all_here;
+        uint32_t draws;
+    };
+    const Case cases[] = {
+        // gulls, ship, fish, dolphins, iceberg, serpent, seal, butterfly,
+        // penguins, periscope
+        {"calm day", Weather::Calm, TimeOfDay::Day, 1, false, false, 10},
+        // ... and the albatross (chapter 3) and the gull bomb (keeper out)
+        {"calm day, chapter 3, keeper out", Weather::Calm, TimeOfDay::Day, 3, true, false, 12},
+        // no butterfly at dawn
+        {"breezy dawn, chapter 3, keeper out", Weather::Breezy, TimeOfDay::Dawn, 3, true, false, 11},
+        // ship, fish, iceberg, serpent, seal, shooting star, aurora, periscope, UFO
+        {"calm night", Weather::Calm, TimeOfDay::Night, 3, true, false, 9},
+        {"fog day, chapter 3", Weather::Fog, TimeOfDay::Day, 3, true, false, 1},  // albatross
+        {"fog day", Weather::Fog, TimeOfDay::Day, 1, true, false, 0},
+        {"fog night", Weather::Fog, TimeOfDay::Night, 3, true, false, 0},
+        {"rain night", Weather::Rain, TimeOfDay::Night, 3, true, false, 2},  // ship, iceberg
+        {"rain day, chapter 3", Weather::Rain, TimeOfDay::Day, 3, true, false, 3},
+        {"storm dusk", Weather::Storm, TimeOfDay::Dusk, 3, true, false, 3},  // and the wave
+        {"calm day, all here", Weather::Calm, TimeOfDay::Day, 3, true, true, 0},
+        {"calm night, all here", Weather::Calm, TimeOfDay::Night, 3, true, true, 0},
+        {"storm day, all here", Weather::Storm, TimeOfDay::Day, 3, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        World w = quiet_world(c.weather, 5);
+        w.time_of_day = c.time;
+        w.chapter = c.chapter;
+        if (c.keeper_out) put_keeper(w, 342);
+        if (c.all_here) everybody_here(w);
+        Rng before = w.rng;
+        roll_chance_events(w);
+        EXPECT_EQ(draws_between(before, w.rng), c.draws) << c.what;
+    }
+}
+
+TEST(ChanceEvents, DrawsOfAQuietFirstTick) {
+    // The first tick of a fresh world with the keeper indoors: the pause
+    // counts down, the blink, wash and cat timers run without drawing, so
+    // only the weather's storm flash and the chance rows draw.
+    struct Case {
+        Weather weather;
+        uint32_t hour;
+        uint32_t draws;
+    };
+    const Case cases[] = {
+        {Weather::Calm, 12, 10}, {Weather::Fog, 12, 0},  {Weather::Rain, 12, 2},
+        {Weather::Storm, 12, 4}, {Weather::Calm, 23, 9}, {Weather::Breezy, 6, 9},
+    };
+    for (const Case& c : cases) {
+        World w = quiet_world(c.weather, 11);
+        Rng before = w.rng;
+        advance_world(w, c.hour, 0);
+        EXPECT_EQ(draws_between(before, w.rng), c.draws)
+            << weather_name(c.weather) << " at " << c.hour;
+    }
+}
+
+TEST(Boat, MoorsAfter187TicksAndSailsOff) {
+    World w = quiet_world();
+    spawn_event(w, EventKind::boat_in);
+    update(w, 186);
+    EXPECT_EQ(w.boat.state, 0);
+    EXPECT_TRUE(event_busy(w, EventKind::boat_in));
+    update(w, 1);
+    EXPECT_EQ(w.boat.state, 1);
+    EXPECT_EQ(w.boat.x, -12.0f);
+    update(w, 50);
+    EXPECT_EQ(w.boat.x, -12.0f);  // moored
+    spawn_event(w, EventKind::boat_out);
+    update(w, 208);  // -12 - 0.9 * 208 = -199.2
+    EXPECT_EQ(w.boat.state, 2);
+    update(w, 1);
+    EXPECT_EQ(w.boat.state, 255);
+}
+
+TEST(Albatross, LandingVisitPerchesAtTheLookout) {
+    // (-40, 70) to (592, 324) is 681.1 units: 309 wingbeats of 2.2 leave
+    // 1.3, inside the landing reach of 2.5.
+    World w = quiet_world();
+    spawn_event(w, EventKind::albatross_in);
+    update(w, 309);
+    EXPECT_EQ(w.albatross.state, 0);
+    update(w, 1);
+    EXPECT_EQ(w.albatross.state, 1);
+    EXPECT_EQ(w.albatross.x, 592.0f);
+    EXPECT_EQ(w.albatross.y, 324.0f);
+    EXPECT_FALSE(event_busy(w, EventKind::albatross_in));
+    update(w, 100);
+    EXPECT_EQ(w.albatross.x, 592.0f);
+
+    spawn_event(w, EventKind::albatross_out);
+    update(w, 44);  // 592 + 2.4 * 44 = 697.6: not yet past 700
+    EXPECT_EQ(w.albatross.visit, 0);
+    update(w, 2);
+    EXPECT_EQ(w.albatross.visit, 2);
+    EXPECT_FALSE(event_busy(w, EventKind::albatross_out));
+}
+
+TEST(Albatross, FlyPastNeverPerches) {
+    World w = quiet_world();
+    w.albatross = Albatross{-40, 80, 0, 1};
+    for (int i = 0; i < 336; ++i) {
+        update_actors(w);
+        ASSERT_EQ(w.albatross.state, 0);
+        ASSERT_EQ(w.albatross.visit, 1);
+    }
+    update(w, 1);  // -40 + 2.2 * 337 = 701.4
+    EXPECT_EQ(w.albatross.visit, 2);
+}
+
+TEST(GullBomb, HitsAKeeperWhoStaysPut) {
+    // Keeper in the garden (342, 322): the gull flies at 222 and drops when
+    // it reaches x 342 (122 ticks); the dropping starts at 225 and passes
+    // his cap line at 286 in its 16th tick of falling.
+    World w = quiet_world();
+    put_keeper(w, 342);
+    spawn_event(w, EventKind::gull_bomb);
+    update(w, 122);
+    EXPECT_EQ(w.gull_bomb.state, 1);
+    EXPECT_EQ(w.gull_bomb.bomb_x, 342.0f);
+    update(w, 14);
+    EXPECT_EQ(w.gull_bomb.state, 1);
+    EXPECT_EQ(w.keeper.splat_ticks, 0u);
+    update(w, 1);
+    EXPECT_EQ(w.gull_bomb.state, 0);
+    EXPECT_EQ(w.keeper.splat_ticks, 3000u);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splat), 1u);
+    EXPECT_TRUE(w.splats.empty());
+    update(w, 235 - 137 - 1);  // the gull leaves past x 680 in tick 235
+    EXPECT_EQ(w.gull_bomb.state, 0);
+    update(w, 1);
+    EXPECT_EQ(w.gull_bomb.state, 2);
+}
+
+TEST(GullBomb, SplatsTheGroundWhenTheKeeperIsHidden) {
+    // Gull at 220, dropping at x 300 (tick 108) from 223; it reaches the
+    // ground at 322 in its 21st tick of falling.
+    World w = quiet_world();
+    spawn_event(w, EventKind::gull_bomb);
+    update(w, 127);
+    EXPECT_EQ(w.gull_bomb.state, 1);
+    update(w, 1);
+    EXPECT_EQ(w.gull_bomb.state, 0);
+    ASSERT_EQ(w.splats.size(), 1u);
+    EXPECT_EQ(w.splats[0].x, 300.0f);
+    EXPECT_EQ(w.splats[0].y, 322.0f);
+    EXPECT_EQ(w.keeper.splat_ticks, 0u);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splat), 1u);
+}
+
+TEST(GullThief, TakesWhatTheKeeperHolds) {
+    World w = quiet_world();
+    put_keeper(w, 390);
+    w.keeper.held_prop = "sandwich";
+    spawn_event(w, EventKind::gull_thief);
+    for (int i = 0; i < 200 && w.gull_thief.state == 0; ++i) update_actors(w);
+    ASSERT_EQ(w.gull_thief.state, 1);
+    EXPECT_FALSE(w.keeper.held_prop.has_value());
+    ASSERT_TRUE(w.gull_thief.stolen.has_value());
+    EXPECT_EQ(w.gull_thief.stolen->value_or(""), "sandwich");
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::gull), 2u);
+}
+
+TEST(GullThief, LeavesEmptyHandedWhenTheKeeperIsHidden) {
+    // (680, 150) to (300, 290) is 405 units: 92 ticks at 4.4.
+    World w = quiet_world();
+    w.keeper.held_prop = "rod";
+    spawn_event(w, EventKind::gull_thief);
+    update(w, 91);
+    EXPECT_EQ(w.gull_thief.state, 0);
+    update(w, 1);
+    EXPECT_EQ(w.gull_thief.state, 1);
+    EXPECT_NEAR(w.gull_thief.x, 300.0f, 5.0f);
+    EXPECT_NEAR(w.gull_thief.y, 290.0f, 5.0f);
+    EXPECT_FALSE(w.gull_thief.stolen->has_value());
+    EXPECT_TRUE(w.keeper.held_prop.has_value());
+    update(w, 200);
+    EXPECT_FALSE(w.gull_thief.stolen.has_value());
+    EXPECT_FALSE(event_busy(w, EventKind::gull_thief));
+}
+
+TEST(Cap, StaysOnTheStretchAndComesToRest) {
+    struct Case {
+        float x, vx;
+        float rest_x;
+    };
+    for (Case c : {Case{580, 5, 586}, Case{180, -5, 172}}) {
+        World w = quiet_world();
+        w.hat = Hat{c.x, 280, c.vx, -6, 0, 0, 0};
+        int ticks = 0;
+        while (w.hat.state == 0 && ticks < 500) {
+            update_actors(w);
+            ++ticks;
+            ASSERT_GE(w.hat.x, 172.0f);
+            ASSERT_LE(w.hat.x, 586.0f);
+        }
+        EXPECT_EQ(w.hat.state, 1);
+        EXPECT_EQ(w.hat.x, c.rest_x);
+        EXPECT_EQ(w.hat.y, 322.0f);
+        EXPECT_EQ(w.hat.spin, 0.0f);
+    }
+}
+
+TEST(Cap, BouncesWhenFastAndSettlesWhenSlow) {
+    World w = quiet_world();
+    w.hat = Hat{300, 321, 1, 2.0f, 0, 0, 0};
+    update_actors(w);  // lands falling at 2.3
+    EXPECT_EQ(w.hat.state, 0);
+    EXPECT_EQ(w.hat.x, 301.0f);
+    EXPECT_EQ(w.hat.y, 322.0f);
+    EXPECT_FLOAT_EQ(w.hat.vx, 0.75f);
+    EXPECT_FLOAT_EQ(w.hat.vy, -0.45f * 2.3f);
+    EXPECT_FLOAT_EQ(w.hat.spin, 0.12f);
+
+    w.hat = Hat{300, 321.5f, 1, 1.0f, 0.5f, 0, 0};
+    update_actors(w);  // lands falling at 1.3
+    EXPECT_EQ(w.hat.state, 1);
+    EXPECT_EQ(w.hat.y, 322.0f);
+    EXPECT_EQ(w.hat.spin, 0.0f);
+    EXPECT_FALSE(event_busy(w, EventKind::hat_off));
+}
+
+TEST(Seal, BarksWhenItComesUpAndTwiceForAClapOrACaughtFish) {
+    World w = quiet_world();
+    put_keeper(w, 46);
+    spawn_event(w, EventKind::seal_in);
+    std::vector<int> barks;
+    auto watch = [&](int from, int ticks) {
+        for (int n = from; n < from + ticks; ++n) {
+            w.sound_queue.clear();
+            update_actors(w);
+            if (count_sound(w.sound_queue, SoundKind::bark) > 0) barks.push_back(n);
+        }
+    };
+    watch(1, 60);
+    EXPECT_EQ(barks, (std::vector<int>{47}));
+    EXPECT_EQ(w.seal.state, 1);
+
+    barks.clear();
+    w.sound_queue.clear();
+    spawn_event(w, EventKind::seal_clap);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::bark), 1u);
+    watch(1, 60);
+    EXPECT_EQ(barks, (std::vector<int>{25}));
+    EXPECT_FALSE(event_busy(w, EventKind::seal_clap));
+
+    barks.clear();
+    spawn_event(w, EventKind::fish_toss);  // lands after 16 ticks, caught
+    watch(1, 60);
+    EXPECT_EQ(barks, (std::vector<int>{16, 41}));
+    EXPECT_TRUE(w.particles.empty());  // caught, not splashed
+}
+
+TEST(Seal, DivesOffWithASplash) {
+    World w = quiet_world();
+    w.seal = Seal{5, 0, 1, 0};
+    spawn_event(w, EventKind::seal_out);
+    update(w, 11);
+    EXPECT_TRUE(w.ripples.empty());
+    update(w, 1);
+    ASSERT_EQ(w.ripples.size(), 1u);
+    EXPECT_EQ(w.ripples[0].x, 104.0f);
+    EXPECT_EQ(w.particles.size(), 14u);
+    update(w, 28);
+    EXPECT_EQ(w.seal.visit, 0);
+    update(w, 1);
+    EXPECT_EQ(w.seal.visit, 2);
+}
+
+TEST(Seal, ChanceVisitGoesAgainWithoutComingUp) {
+    World w = quiet_world();
+    w.seal = Seal{0, 0, 0, 1};
+    update(w, 160);
+    EXPECT_EQ(w.seal.visit, 1);
+    update(w, 1);
+    EXPECT_EQ(w.seal.visit, 2);
+    EXPECT_EQ(w.seal.state, 0);
+}
+
+TEST(Penguins, EachSplashesAtTheEndOfTheWalk) {
+    // 748.00745 / 0.95 = 787.4: the first penguin dives in tick 788, the
+    // one 15 behind it in tick 804.
+    World w = quiet_world();
+    w.penguins = {0, -15};
+    update(w, 787);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splash), 0u);
+    update(w, 1);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splash), 1u);
+    ASSERT_EQ(w.ripples.size(), 1u);
+    EXPECT_EQ(w.ripples[0].x, 8.0f);
+    EXPECT_EQ(w.ripples[0].y, 432.0f);
+    EXPECT_EQ(w.particles.size(), 10u);
+    EXPECT_EQ(w.penguins.size(), 1u);
+    update(w, 15);
+    EXPECT_EQ(w.penguins.size(), 1u);
+    update(w, 1);
+    EXPECT_TRUE(w.penguins.empty());
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splash), 2u);
+    EXPECT_FALSE(event_busy(w, EventKind::penguins));
+}
+
+TEST(StormWave, SoaksOnlyAKeeperOnTheRocksRightOf520) {
+    struct Case {
+        const char* what;
+        float x;
+        bool visible, on_gallery;
+        bool soaked;
+    };
+    const Case cases[] = {
+        {"at the lookout", 560, true, false, true},
+        {"just right of 520", 521, true, false, true},
+        {"at the flagpole", 510, true, false, false},
+        {"hidden at the lookout", 560, false, false, false},
+        {"on the gallery", 478, true, true, false},
+    };
+    for (const Case& c : cases) {
+        World w = quiet_world(Weather::Storm);
+        put_keeper(w, c.x);
+        w.keeper.visible = c.visible;
+        w.keeper.on_gallery = c.on_gallery;
+        spawn_event(w, EventKind::wave);
+        update(w, 5);
+        EXPECT_EQ(w.keeper.wet_ticks, 0u) << c.what;
+        update(w, 1);
+        EXPECT_EQ(w.keeper.wet_ticks, c.soaked ? 700u : 0u) << c.what;
+        update(w, 34);
+        EXPECT_TRUE(w.wave.active);
+        update(w, 1);
+        EXPECT_FALSE(w.wave.active);
+    }
+}
+
+TEST(Cat, WalkingHomeInTheRainSleepsAtHome) {
+    // 1.3 a step from 201.5 would leave it 0.2 short of home: it is put on
+    // its bed as it starts sheltering.
+    for (Weather weather : {Weather::Rain, Weather::Storm}) {
+        World w = quiet_world(weather);
+        w.cat.x = 201.5f;
+        w.cat.target_x = 200;
+        w.cat.state = 2;
+        w.cat.facing_right = false;
+        update_actors(w);
+        EXPECT_TRUE(w.cat.sheltering);
+        EXPECT_EQ(w.cat.x, 200.0f);
+        EXPECT_EQ(w.cat.state, 0);
+        EXPECT_TRUE(w.cat.facing_right);
+        EXPECT_FALSE(event_busy(w, EventKind::cat_home));
+    }
+}
+
+TEST(Cat, RunsHomeFromAfarWhenRainStartsAndAwaitCatHomeEnds) {
+    World w = scene_world({"spawn cat_home", "await cat_home", "sound bell"}, Weather::Rain);
+    w.cat.x = 400;
+    w.cat.state = 1;
+    int bell = 0;
+    for (int n = 1; n <= 400 && bell == 0; ++n) {
+        w.sound_queue.clear();
+        run_steps(w);
+        update_actors(w);
+        if (count_sound(w.sound_queue, SoundKind::bell) > 0) bell = n;
+    }
+    // 200 units at 1.3: it is within 2 of home after 153 steps.
+    EXPECT_GT(bell, 150);
+    EXPECT_LT(bell, 160);
+    EXPECT_EQ(w.cat.x, 200.0f);
+    EXPECT_TRUE(w.cat.sheltering);
+
+    // Sent home again while sheltering, it stays asleep in its bed.
+    spawn_event(w, EventKind::cat_home);
+    update_actors(w);
+    EXPECT_EQ(w.cat.state, 0);
+    EXPECT_FALSE(event_busy(w, EventKind::cat_home));
+
+    // After the rain it sleeps on for 300 ticks.
+    w.weather = Weather::Breezy;
+    update_actors(w);
+    EXPECT_FALSE(w.cat.sheltering);
+    EXPECT_EQ(w.cat.state, 0);
+    EXPECT_EQ(w.cat.timer, 299u);  // set to 300, then counted in the same tick
+}
+
+TEST(Cat, StaysWithTheKeeperInTheRainAndSleepsOnAtNight) {
+    World w = quiet_world(Weather::Rain);
+    w.cat = Cat{390, 390, 500, 1, true, true, false};
+    update_actors(w);
+    EXPECT_FALSE(w.cat.sheltering);
+    EXPECT_EQ(w.cat.x, 390.0f);
+
+    World night = quiet_world();
+    night.time_of_day = TimeOfDay::Night;
+    night.cat.timer = 1;
+    Rng before = night.rng;
+    update_actors(night);
+    EXPECT_EQ(night.cat.state, 0);
+    EXPECT_EQ(night.cat.timer, 600u);
+    EXPECT_EQ(draws_between(before, night.rng), 0u);
+}
+
+TEST(Cat, ArrivesAtTheKeeperAndGoesHomeWhenHisTimeIsUp) {
+    World w = quiet_world();
+    put_keeper(w, 390);
+    spawn_event(w, EventKind::cat_come);  // to 403
+    // 203 units at 1.3: 156 steps leave 0.2, taken as it arrives.
+    update(w, 156);
+    EXPECT_EQ(w.cat.state, 2);
+    EXPECT_TRUE(event_busy(w, EventKind::cat_come));
+    update(w, 1);
+    EXPECT_EQ(w.cat.x, 403.0f);
+    EXPECT_EQ(w.cat.state, 1);
+    EXPECT_FALSE(event_busy(w, EventKind::cat_come));
+    w.cat.timer = 1;
+    update_actors(w);
+    EXPECT_FALSE(w.cat.with_keeper);
+    EXPECT_EQ(w.cat.state, 2);
+    EXPECT_EQ(w.cat.target_x, 200.0f);
+}
+
+TEST(SmallVisitors, LifetimesAndTheirSounds) {
+    World w = quiet_world();
+    spawn_event(w, EventKind::bottle_in);
+    update(w, 280);  // x 190: y = 418 - 14 * 140 / 280
+    EXPECT_EQ(w.bottle.y, 411.0f);
+    update(w, 275);
+    EXPECT_EQ(w.bottle.state, 0);
+    update(w, 1);  // x 52: at the jetty end
+    EXPECT_EQ(w.bottle.state, 2);
+
+    World s = quiet_world();
+    spawn_event(s, EventKind::stone);
+    update(s, 60);
+    EXPECT_EQ(count_sound(s.sound_queue, SoundKind::splash), 5u);
+    EXPECT_EQ(s.ripples.size(), 5u);
+    EXPECT_EQ(s.ripples[4].x, 252.0f);
+    EXPECT_TRUE(s.stone.active);
+    update(s, 1);
+    EXPECT_FALSE(s.stone.active);
+
+    World u = quiet_world();
+    spawn_event(u, EventKind::ufo);
+    update(u, 250);
+    EXPECT_EQ(count_sound(u.sound_queue, SoundKind::ufo), 2u);
+    EXPECT_TRUE(u.ufo.active);
+    update(u, 1);
+    EXPECT_FALSE(u.ufo.active);
+
+    World f = quiet_world();
+    spawn_event(f, EventKind::fish_jump);
+    update(f, 24);
+    EXPECT_EQ(f.ripples.size(), 2u);
+    EXPECT_TRUE(f.fish_jump.active);
+    update(f, 1);
+    EXPECT_FALSE(f.fish_jump.active);
+
+    World t = quiet_world();
+    put_keeper(t, 300);
+    spawn_event(t, EventKind::fish_toss);
+    update(t, 16);
+    EXPECT_FALSE(t.fish_toss.active);
+    ASSERT_EQ(t.ripples.size(), 1u);
+    EXPECT_EQ(t.ripples[0].x, 360.0f);  // 60 in front of him
+    EXPECT_EQ(t.particles.size(), 8u);
+}
