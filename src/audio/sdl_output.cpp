@@ -59,7 +59,8 @@ struct Command {
 struct Slot {
     uint64_t source = 0;  // 0: free
     std::vector<float> samples;
-    size_t fed = 0;  // samples handed to the stream so far
+    size_t fed = 0;       // samples handed to the stream so far
+    bool flushed = false;  // the whole source and its padding are in
     uint32_t channels = 1;
     uint32_t rate = 0;
     SDL_AudioStream* stream = nullptr;
@@ -71,6 +72,8 @@ constexpr size_t SLOTS = 16;
 constexpr size_t RING = 64;
 // Source frames handed to a conversion stream at a time.
 constexpr size_t FEED_FRAMES = 1024;
+// Sources with more channels than this are not taken.
+constexpr uint32_t MAX_CHANNELS = 8;
 
 struct Device {
     SDL_AudioDeviceID id = 0;
@@ -89,6 +92,7 @@ void free_slot(Device& dev, Slot& slot) {
     SDL_AudioStreamClear(slot.stream);
     slot.source = 0;
     slot.fed = 0;
+    slot.flushed = false;
     // When the ring is full the buffer is freed here instead, which is
     // rare and only costs a free on the audio thread.
     std::vector<float> done = std::move(slot.samples);
@@ -133,6 +137,7 @@ void take_commands(Device& dev) {
         free->source = cmd.source;
         free->samples = std::move(cmd.samples);
         free->fed = 0;
+        free->flushed = false;
     }
 }
 
@@ -140,21 +145,27 @@ void take_commands(Device& dev) {
 void mix_slot(Device& dev, Slot& slot, size_t want) {
     const int want_bytes = static_cast<int>(want * sizeof(float));
     const size_t step = FEED_FRAMES * slot.channels;
-    while (SDL_AudioStreamAvailable(slot.stream) < want_bytes && slot.fed < slot.samples.size()) {
-        const size_t n = std::min(step, slot.samples.size() - slot.fed);
-        SDL_AudioStreamPut(slot.stream, slot.samples.data() + slot.fed,
-                           static_cast<int>(n * sizeof(float)));
-        slot.fed += n;
-        // The stream keeps the tail of the source for its filter until it
-        // is told that nothing more follows.
-        if (slot.fed == slot.samples.size()) SDL_AudioStreamFlush(slot.stream);
+    while (SDL_AudioStreamAvailable(slot.stream) < want_bytes && !slot.flushed) {
+        if (slot.fed < slot.samples.size()) {
+            const size_t n = std::min(step, slot.samples.size() - slot.fed);
+            SDL_AudioStreamPut(slot.stream, slot.samples.data() + slot.fed,
+                               static_cast<int>(n * sizeof(float)));
+            slot.fed += n;
+            continue;
+        }
+        // When it resamples, the stream drops about half a feed of its last
+        // input even when flushed; silence behind the source keeps all of
+        // the sound itself.
+        static const std::array<float, FEED_FRAMES * MAX_CHANNELS> silence{};
+        SDL_AudioStreamPut(slot.stream, silence.data(),
+                           static_cast<int>(FEED_FRAMES * slot.channels * sizeof(float)));
+        SDL_AudioStreamFlush(slot.stream);
+        slot.flushed = true;
     }
     const int got = SDL_AudioStreamGet(slot.stream, dev.scratch.data(), want_bytes);
     const size_t n = got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0;
     for (size_t k = 0; k < n; ++k) dev.mix[k] += dev.scratch[k];
-    if (slot.fed == slot.samples.size() && SDL_AudioStreamAvailable(slot.stream) == 0) {
-        free_slot(dev, slot);
-    }
+    if (slot.flushed && SDL_AudioStreamAvailable(slot.stream) == 0) free_slot(dev, slot);
 }
 
 void SDLCALL fill_audio(void* userdata, Uint8* out, int len) {
@@ -200,7 +211,7 @@ void start_source(void* device, uint64_t source, std::vector<float> samples, uin
                   uint32_t rate) {
     Device& dev = *static_cast<Device*>(device);
     collect_finished(dev);
-    if (channels == 0 || rate == 0 || samples.empty()) return;
+    if (channels == 0 || channels > MAX_CHANNELS || rate == 0 || samples.empty()) return;
     Command cmd;
     cmd.source = source;
     cmd.samples = std::move(samples);
