@@ -4,10 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "app/config.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/story.h"
+#include "audio/playback.h"
+#include "audio/synth.h"
 #include "script/parser.h"
 #include "world/world.h"
 
@@ -61,6 +64,11 @@ int main(int argc, char** argv) {
     if (options.snapshot) return run_snapshot(world, options);
     if (options.bench) return run_bench(world, options);
 
-    write_text(stderr, "error: the window run is not built yet\n");
-    return 1;
+    // Sound only when wanted, and the bank made only once a device opened.
+    std::optional<AudioEngine> audio;
+    if (!options.mute && story.sounds) {
+        audio = open_audio();
+        if (audio) audio->bank = build_sound_bank();
+    }
+    return run_window(std::move(world), options, std::move(story), std::move(audio));
 }
