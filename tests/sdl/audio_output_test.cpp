@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +27,25 @@
 #include "audio/synth.h"
 
 extern char** environ;
+
+// Allocations made by this thread while `counting` is set.
+namespace {
+thread_local bool counting = false;
+thread_local size_t allocations = 0;
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see
+// through once they are inlined into standard containers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -239,6 +259,29 @@ TEST(DiskOutput, ReleasingThePlayerStopsItsSource) {
     size_t sounding = 0;
     for (float s : out) sounding += s != 0.0f;
     EXPECT_LT(sounding, n / 2);
+    fs::remove(file);
+}
+
+TEST(DiskOutput, StartingAVoiceAllocatesOnlyTheCopyOfItsSamples) {
+    Env env;
+    const fs::path file = temp_path("alloc.raw");
+    use_disk_device(env, file, "F32", 22050, 1);
+    Expected<OutputStream> stream = open_sdl_output(OutputAttempt::default_buffer_size);
+    ASSERT_TRUE(stream.ok()) << stream.error;
+    AudioEngine engine(std::move(*stream));
+    insert_sound(engine.bank, "tune", synthesize(SoundKind::tune));
+    // Fill the six places first, so that the start below also stops one.
+    const std::vector<SoundKind> warm(7, SoundKind::tune);
+    start_sounds(engine, warm);
+    std::this_thread::sleep_for(50ms);
+    const SoundKind one[] = {SoundKind::tune};
+    counting = true;
+    allocations = 0;
+    start_sounds(engine, one);
+    counting = false;
+    EXPECT_EQ(allocations, 1u);
+    EXPECT_EQ(engine.voices.size(), 6u);
+    engine.release();
     fs::remove(file);
 }
 
