@@ -93,7 +93,7 @@ template <typename T>
 std::vector<T> read_samples(const fs::path& path) {
     const std::vector<char> bytes = read_bytes(path);
     std::vector<T> out(bytes.size() / sizeof(T));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
     return out;
 }
 
