@@ -79,6 +79,7 @@ struct SmallList {
         if (size_ == cap_) grow(cap_ * 2);
         data_[size_++] = v;
     }
+    void resize_keep(size_t n) { size_ = n; }
     void resize_zeroed(size_t n) {
         if (n > cap_) grow(n);
         std::fill(data_, data_ + n, T{});
@@ -91,6 +92,12 @@ struct SmallList {
         data_ = heap.data();
         cap_ = want;
     }
+};
+
+// One edge of the scaled outline: its first end, its extent and its
+// vertical range.
+struct Edge {
+    float x0, y0, y1, dx, dy, ylo, yhi;
 };
 
 template <class F>
@@ -138,6 +145,40 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     float* area = canvas.area.data();
     const Point* pp = pts.data();
 
+    // The edges that can cross a sample line, in order of their upper end,
+    // so that each line tests only the edges spanning it. Horizontal edges
+    // never cross. An edge with an end that is not a number is tested on
+    // every line by the plain rule (a comparison with it is false).
+    SmallList<Edge, 160> edges;
+    SmallList<Edge, 8> odd_edges;
+    for (size_t e = 0; e < n; ++e) {
+        const Point& a = pp[e];
+        const Point& b = pp[e + 1 == n ? 0 : e + 1];
+        const Edge edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, a.y < b.y ? a.y : b.y, a.y < b.y ? b.y : a.y};
+        if (!(a.y == a.y) || !(b.y == b.y)) {
+            odd_edges.push_back(edge);
+        } else if (a.y != b.y) {
+            edges.push_back(edge);
+        }
+    }
+    Edge* ev = edges.data();
+    const size_t ne = edges.size();
+    if (ne < 24) {
+        for (size_t i = 1; i < ne; ++i) {
+            const Edge v = ev[i];
+            size_t j = i;
+            while (j > 0 && ev[j - 1].ylo > v.ylo) {
+                ev[j] = ev[j - 1];
+                --j;
+            }
+            ev[j] = v;
+        }
+    } else {
+        std::sort(ev, ev + ne, [](const Edge& a, const Edge& b) { return a.ylo < b.ylo; });
+    }
+    SmallList<uint32_t, 160> active;
+    size_t next_edge = 0;
+
     // One bit per scratch cell written during the current row: between two
     // written cells the coverage is constant, so those runs are handed on
     // without reading the scratch rows cell by cell.
@@ -157,20 +198,33 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             const float y = (float(k) + 0.5f) * 0.25f + fr;
             if (y >= c) break;
             crossings.clear();
-            for (size_t e = 0; e < n; ++e) {
-                const Point& a = pp[e];
-                const Point& b = pp[e + 1 == n ? 0 : e + 1];
-                if ((a.y <= y) != (b.y <= y)) {
-                    crossings.push_back(a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y)));
+            while (next_edge < ne && ev[next_edge].ylo <= y) active.push_back(uint32_t(next_edge++));
+            // Sample lines only move down, so an edge whose lower end is
+            // passed never comes back.
+            uint32_t* act = active.data();
+            size_t na = active.size();
+            for (size_t i = 0; i < na;) {
+                const Edge& e = ev[act[i]];
+                if (e.yhi <= y) {
+                    act[i] = act[--na];
+                    continue;
                 }
+                crossings.push_back(e.x0 + e.dx * ((y - e.y0) / e.dy));
+                ++i;
+            }
+            active.resize_keep(na);
+            for (size_t i = 0; i < odd_edges.size(); ++i) {
+                const Edge& e = odd_edges.data()[i];
+                if ((e.y0 <= y) != (e.y1 <= y)) crossings.push_back(e.x0 + e.dx * ((y - e.y0) / e.dy));
             }
             const size_t nc = crossings.size();
             if (nc < 2) continue;
             float* xs = crossings.data();
             sort_crossings(xs, nc);
             for (size_t j = 0; j + 1 < nc; j += 2) {
-                const float xa = fmax_(xs[j], 0.0f);
-                const float xb = fmin_(xs[j + 1], fwidth);
+                // Not a number gives 0 and the width.
+                const float xa = xs[j] > 0.0f ? xs[j] : 0.0f;
+                const float xb = xs[j + 1] < fwidth ? xs[j + 1] : fwidth;
                 if (!(xa < xb)) continue;
                 const size_t ia = size_t(xa);
                 const size_t ib = size_t(xb);

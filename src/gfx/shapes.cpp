@@ -19,17 +19,25 @@ struct BlendSolid {
     Canvas& canvas;
     Colour colour;
     float alpha;
+    // Behind the scenery: the blend weight for each mask value at the
+    // coverage `table_for` (0 = nothing painted, 256 = stored), worked
+    // out by the same expressions as blend_pixel.
+    float table_for = -1.0f;
+    uint16_t weight_of_mask[256] = {};
 
     void operator()(size_t i, size_t, size_t, float c) { blend_pixel(canvas, i, colour, c * alpha); }
 
-    // A run of equal coverage. When the result is a plain store in every
-    // pixel (no mask test, no mask change, full coverage), one block fill
-    // gives the same pixels as blending them one by one.
+    // A run of equal coverage, with the same result as blending its pixels
+    // one by one.
     void run(size_t i, size_t, size_t, size_t count, float c) {
         const float a = c * alpha;
-        if (!canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
-            if (!(a >= 0.004f)) return;
-            Colour* px = canvas.pixels.data() + i;
+        if (canvas.mask_mode != MaskMode::Keep) {
+            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+            return;
+        }
+        if (!(a >= 0.004f)) return;  // the mask test only lowers it further
+        Colour* px = canvas.pixels.data() + i;
+        if (!canvas.mask_test) {
             if (a > 0.996f) {
                 std::fill(px, px + count, colour);
             } else {
@@ -38,7 +46,26 @@ struct BlendSolid {
             }
             return;
         }
-        for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+        if (count < 64) {
+            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+            return;
+        }
+        if (a != table_for) {
+            for (uint32_t m = 0; m < 256; ++m) {
+                const float am = a * ((255.0f - float(m)) * 0.003921569f);
+                weight_of_mask[m] = !(am >= 0.004f) ? 0 : (am > 0.996f ? 256 : uint16_t(256.0f * am));
+            }
+            table_for = a;
+        }
+        const uint8_t* mask = canvas.mask.data() + i;
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t w = weight_of_mask[mask[k]];
+            if (w == 256) {
+                px[k] = colour;
+            } else if (w != 0) {
+                px[k] = mix_colour(px[k], colour, w);
+            }
+        }
     }
 };
 

@@ -334,3 +334,39 @@ TEST(FillPolygon, AlphaAndMaskSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FillPolygon, LongRunsMatchPixelByPixelBlending) {
+    // Wide interior runs take a faster path than single pixels; every
+    // setting must give exactly what blend_pixel gives pixel by pixel.
+    struct Case {
+        bool mask_test;
+        MaskMode mode;
+        float alpha;
+    };
+    const Case cases[] = {
+        {true, MaskMode::Keep, 1.0f},  {true, MaskMode::Keep, 0.7f},  {true, MaskMode::Keep, 0.003f},
+        {false, MaskMode::Keep, 0.7f}, {false, MaskMode::Keep, 1.0f}, {true, MaskMode::Add, 0.6f},
+        {false, MaskMode::Erase, 0.9f},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = Canvas::create(400, 300);
+        canvas.scale = 1.0f;
+        for (size_t i = 0; i < canvas.mask.size(); ++i) {
+            canvas.mask[i] = uint8_t(i * 37 + i / 400);
+            canvas.pixels[i] = Colour(i * 2654435761u) & 0xFFFFFF;
+        }
+        canvas.mask_test = c.mask_test;
+        canvas.mask_mode = c.mode;
+        Canvas want = canvas;
+        fill_polygon(canvas, rect(10, 20, 360, 50), 0x80C0FF, c.alpha);
+        for (size_t y = 20; y < 50; ++y) {
+            for (size_t x = 10; x < 360; ++x) blend_pixel(want, y * 400 + x, 0x80C0FF, 1.0f * c.alpha);
+        }
+        EXPECT_EQ(canvas.pixels, want.pixels) << "mask_test " << c.mask_test << " alpha " << c.alpha;
+        EXPECT_EQ(canvas.mask, want.mask) << "mask_test " << c.mask_test << " alpha " << c.alpha;
+    }
+}
+
+}  // namespace
