@@ -23,15 +23,6 @@ const std::array<Colour, 4> GRASS_COLOURS = {0x4C9A44, 0x3C8438, 0x62B050, 0x548
 
 namespace scenery_detail {
 
-int32_t floor_to_i32(float v, float* fraction) {
-    const float f = std::floor(v);
-    if (fraction) *fraction = v - f;
-    if (f != f) return 0;
-    if (f >= 2147483648.0f) return INT32_MAX;
-    if (f < -2147483648.0f) return INT32_MIN;
-    return int32_t(f);
-}
-
 void NoiseRow::set_row(float yarg) {
     float fy = 0.0f;
     iy = floor_to_i32(yarg, &fy);
@@ -106,41 +97,109 @@ struct RockShader {
     float length = 0.0f;
     int32_t block = 0;
     bool have_block = false;
-    uint32_t stone_hash = 0;
+    float stone_light = 0.0f;  // the stone's own lightness factor
+    bool bed_joint = false;    // the stone shows a bed joint along its bottom
+    bool end_joint = false;    // and an end joint at its left end
 
     Colour operator()(float x, float y) {
         if (!(y == row_y)) start_row(y);
-
         const float na = course_a.at(x);
         const float nb = course_b.at(x);
         float fu = 0.0f;
         const int32_t c = floor_to_i32((((y + 0.035f * x) + 14.0f * na) + 4.0f * nb) / 12.5f, &fu);
-        if (!have_course || c != course) {
-            course = c;
-            have_course = true;
-            have_block = false;
-            stone_row.set_row(float(c));
-            offset = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0x55DFB3B3u);
-            length = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0xDFE3E63Au);
-        }
+        const float fine = grain_fine.at(x);
+        const float coarse = grain_coarse.at(x);
+        enter_course(c);
         const float nr = stone_row.at(x);
         float fv = 0.0f;
         const int32_t b = floor_to_i32(((x + 60.0f * offset) + 18.0f * nr) / (26.0f + 22.0f * length), &fv);
-        if (!have_block || b != block) {
-            block = b;
-            have_block = true;
-            stone_hash = hash_bits(lattice_code(b, c));
-        }
-        const uint32_t h = stone_hash;
-
-        const float lum = (1.07f - 0.16f * fu) * (0.93f + 0.022f * float(h % 7));
-        float f = lum;
-        if (fu > 0.9f && h % 5 != 0) f = 0.72f * lum;
-        if (fv < 0.035f && h % 3 != 0) f = 0.8f * f;
-        f = f * ((0.84f + 0.12f * grain_fine.at(x)) + 0.2f * grain_coarse.at(x));
+        enter_block(b);
+        float f = (1.07f - 0.16f * fu) * stone_light;
+        if (fu > 0.9f && bed_joint) f = 0.72f * f;
+        if (fv < 0.035f && end_joint) f = 0.8f * f;
+        f = f * ((0.84f + 0.12f * fine) + 0.2f * coarse);
         if (x > 560.0f) f = f * (1.0f - (x - 560.0f) / 250.0f);
         if (x < 170.0f) f = f * (0.86f + (x - 92.0f) / 560.0f);
         return scaled_colour(base, f);
+    }
+
+    // The same rule four pixels at a time, lane for lane; a group that
+    // straddles a course falls back to the pixel rule. Within a million
+    // units of the picture every lattice and course number stays far inside
+    // the i32 range, which the four-lane floor needs.
+    void span(float y, const float* xs, Colour* out, size_t n) {
+        if (!(y == row_y)) start_row(y);
+        size_t k = 0;
+        const bool near = n > 0 && xs[0] > -1.0e6f && xs[n - 1] < 1.0e6f && y > -1.0e6f && y < 1.0e6f;
+        if (near) {
+            for (; k + 4 <= n; k += 4) quad(y, xs + k, out + k);
+        }
+        for (; k < n; ++k) out[k] = (*this)(xs[k], y);
+    }
+
+    void quad(float y, const float* xs, Colour* out) {
+        const f32x4 x = load4(xs);
+        const f32x4 na = course_a.at4(x);
+        const f32x4 nb = course_b.at4(x);
+        const f32x4 u = (((splat(y) + splat(0.035f) * x) + splat(14.0f) * na) + splat(4.0f) * nb) / splat(12.5f);
+        f32x4 fu;
+        const i32x4 c = floor4(u, fu);
+        if (!all4(c == splat_i(c[0]))) return pixels(y, xs, out);
+        const f32x4 fine = grain_fine.at4(x);
+        const f32x4 coarse = grain_coarse.at4(x);
+        enter_course(c[0]);
+        const f32x4 nr = stone_row.at4(x);
+        const f32x4 v = ((x + splat(60.0f * offset)) + splat(18.0f) * nr) / splat(26.0f + 22.0f * length);
+        f32x4 fv;
+        const i32x4 b = floor4(v, fv);
+        f32x4 light;
+        i32x4 bed, end;
+        for (int l = 0; l < 4; ++l) {
+            enter_block(b[l]);
+            light[l] = stone_light;
+            bed[l] = bed_joint ? -1 : 0;
+            end[l] = end_joint ? -1 : 0;
+        }
+        f32x4 f = (splat(1.07f) - splat(0.16f) * fu) * light;
+        f = select4((fu > splat(0.9f)) & bed, splat(0.72f) * f, f);
+        f = select4((fv < splat(0.035f)) & end, splat(0.8f) * f, f);
+        f = f * ((splat(0.84f) + splat(0.12f) * fine) + splat(0.2f) * coarse);
+        f = select4(x > splat(560.0f), f * (splat(1.0f) - (x - splat(560.0f)) / splat(250.0f)), f);
+        f = select4(x < splat(170.0f), f * (splat(0.86f) + (x - splat(92.0f)) / splat(560.0f)), f);
+        const i32x4 r = channel4(base >> 16, f), g = channel4(base >> 8, f), bl = channel4(base, f);
+        for (int l = 0; l < 4; ++l) out[l] = (Colour(r[l]) << 16) | (Colour(g[l]) << 8) | Colour(bl[l]);
+    }
+
+    void pixels(float y, const float* xs, Colour* out) {
+        for (int l = 0; l < 4; ++l) out[l] = (*this)(xs[l], y);
+    }
+
+    // scaled_byte of four lanes.
+    static i32x4 channel4(Colour byte, f32x4 f) {
+        f32x4 v = splat(float(byte & 0xFF)) * f;
+        v = select4(v > splat(0.0f), v, splat(0.0f));
+        v = select4(v >= splat(255.0f), splat(255.0f), v);
+        return __builtin_convertvector(v, i32x4);
+    }
+
+    void enter_course(int32_t c) {
+        if (have_course && c == course) return;
+        course = c;
+        have_course = true;
+        have_block = false;
+        stone_row.set_row(float(c));
+        offset = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0x55DFB3B3u);
+        length = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0xDFE3E63Au);
+    }
+
+    void enter_block(int32_t b) {
+        if (have_block && b == block) return;
+        block = b;
+        have_block = true;
+        const uint32_t h = hash_bits(lattice_code(b, course));
+        stone_light = 0.93f + 0.022f * float(h % 7);
+        bed_joint = h % 5 != 0;
+        end_joint = h % 3 != 0;
     }
 
     void start_row(float y) {
@@ -253,6 +312,13 @@ void draw_scenery(const World& world, Canvas& canvas, const Palette& palette, co
 
     canvas.tint = tint;
     canvas.mask_mode = MaskMode::Add;
+    // The band repaints whole rows from its first one down and clears their
+    // mask, so nothing painted there before it can show: stopping the fills
+    // at that row leaves the same pixels and mask and saves the island's
+    // most expensive rows.
+    const float clip_bottom = canvas.clip_bottom;
+    const float band_top = std::round(428.0f * canvas.scale) / canvas.scale;
+    if (band_top < clip_bottom) canvas.clip_bottom = band_top;
     fill_shaded_polygon(canvas, ISLAND_OUTLINE, RockShader{});
     paint_weed(canvas);
     paint_steps(canvas);
@@ -260,6 +326,7 @@ void draw_scenery(const World& world, Canvas& canvas, const Palette& palette, co
     paint_flowers(canvas);
     paint_jetty(canvas);
     draw_buildings(world, canvas);
+    canvas.clip_bottom = clip_bottom;
 
     canvas.mask_mode = MaskMode::Erase;
     canvas.tint.raw = true;

@@ -5,8 +5,11 @@
 // sky and sea layers pass behind them. Painted only on a cache miss, as a
 // pure function of its inputs.
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "gfx/canvas.h"
 #include "gfx/raster.h"
@@ -50,11 +53,54 @@ extern const std::array<Colour, 4> GRASS_COLOURS;
 namespace scenery_detail {
 
 // floor(v) as an i32, saturating, a NaN giving 0; the fraction v - floor(v)
-// goes to *fraction when asked for.
-int32_t floor_to_i32(float v, float* fraction);
+// goes to *fraction when asked for. Runs per pixel several times, hence
+// the truncation path for the usual range; std::floor would give the same.
+inline int32_t floor_to_i32(float v, float* fraction) {
+    if (v >= -2147483648.0f && v < 2147483648.0f) {
+        int32_t i = int32_t(v);
+        float f = float(i);
+        if (f > v) {
+            i -= 1;
+            f -= 1.0f;
+        }
+        if (fraction) *fraction = v - f;
+        return i;
+    }
+    if (fraction) *fraction = v - std::floor(v);
+    if (v != v) return 0;
+    return v > 0.0f ? INT32_MAX : INT32_MIN;
+}
 
 inline float smooth(float f) { return f * f * (3.0f - 2.0f * f); }
 inline float lerp(float a, float b, float s) { return a + (b - a) * s; }
+
+// Four lanes in the compiler's portable vector types. Each lane does the
+// same IEEE operations in the same order as the scalar code, so results
+// are identical; only independent pixels run side by side.
+using f32x4 = float __attribute__((vector_size(16)));
+using i32x4 = int32_t __attribute__((vector_size(16)));
+
+inline f32x4 splat(float v) { return f32x4{v, v, v, v}; }
+inline i32x4 splat_i(int32_t v) { return i32x4{v, v, v, v}; }
+inline f32x4 load4(const float* p) { return f32x4{p[0], p[1], p[2], p[3]}; }
+// All four lanes of a comparison mask are set.
+inline bool all4(i32x4 m) {
+    uint64_t w[2];
+    std::memcpy(w, &m, sizeof w);
+    return (w[0] & w[1]) == ~uint64_t(0);
+}
+inline f32x4 select4(i32x4 m, f32x4 a, f32x4 b) { return (f32x4)((m & (i32x4)a) | (~m & (i32x4)b)); }
+// floor_to_i32 of four lanes that all lie inside the i32 range, where it
+// takes the truncation path.
+inline i32x4 floor4(f32x4 v, f32x4& fraction) {
+    i32x4 i = __builtin_convertvector(v, i32x4);
+    f32x4 f = __builtin_convertvector(i, f32x4);
+    const i32x4 up = f > v;
+    i += up;  // -1 where truncation went up
+    f = f - select4(up, splat(1.0f), splat(0.0f));
+    fraction = v - f;
+    return i;
+}
 
 // value_noise(kx * x, yarg) along one pixel row: the y side is set once
 // per row, and the four corner values are kept while x stays in one
@@ -78,6 +124,32 @@ struct NoiseRow {
         const float sx = smooth(fx);
         return lerp(lerp(c00, c10, sx), lerp(c01, c11, sx), sy);
     }
+    // at() of four pixels, left to right, whose kx * x lie inside the i32
+    // range (as they do for any pixel centre of a canvas).
+    f32x4 at4(f32x4 x) {
+        const f32x4 v = splat(kx) * x;
+        f32x4 fx;
+        const i32x4 cell = floor4(v, fx);
+        f32x4 a00, a10, a01, a11;
+        if (have_cell && all4(cell == splat_i(ix))) {
+            a00 = splat(c00);
+            a10 = splat(c10);
+            a01 = splat(c01);
+            a11 = splat(c11);
+        } else {
+            for (int l = 0; l < 4; ++l) {
+                if (!have_cell || cell[l] != ix) load_cell(cell[l]);
+                a00[l] = c00;
+                a10[l] = c10;
+                a01[l] = c01;
+                a11[l] = c11;
+            }
+        }
+        const f32x4 sx = fx * fx * (splat(3.0f) - splat(2.0f) * fx);
+        const f32x4 top = a00 + (a10 - a00) * sx;
+        const f32x4 bottom = a01 + (a11 - a01) * sx;
+        return top + (bottom - top) * splat(sy);
+    }
 };
 
 // The rectangle x0..x1, y0..y1 as fill_polygon of its four corners (so
@@ -94,22 +166,72 @@ inline void fill_triangle(Canvas& canvas, Point a, Point b, Point c, Colour colo
 
 }  // namespace scenery_detail
 
-// Fills the polygon with exactly the coverage of fill_polygon, but with a
-// colour per covered pixel: rule(x, y) at the pixel centre in logical
-// units, shaded by the canvas tint unless raw. Rows arrive top to bottom,
-// so a rule may keep terms that depend on y alone from one pixel to the
-// next.
+namespace scenery_detail {
+
+// A rule that can also colour a run of pixels of one row at once: xs are
+// the pixel centres, left to right. It must give what calling it pixel by
+// pixel gives.
 template <class Rule>
-void fill_shaded_polygon(Canvas& canvas, std::span<const Point> points, Rule&& rule) {
-    const float scale = canvas.scale;
+concept HasSpan = requires(Rule& r, float y, const float* xs, Colour* out, size_t n) { r.span(y, xs, out, n); };
+
+inline constexpr size_t SPAN_BLOCK = 64;
+
+template <class Rule>
+struct ShadedPainter {
+    Canvas& canvas;
+    Rule& rule;
     size_t last_row = SIZE_MAX;
     float y = 0.0f;
-    rasterise_polygon(canvas, points, [&](size_t index, size_t column, size_t row, float coverage) {
+
+    void start_row(size_t row) {
         if (row != last_row) {
             last_row = row;
-            y = (float(row) + 0.5f) / scale;
+            y = (float(row) + 0.5f) / canvas.scale;
         }
-        const float x = (float(column) + 0.5f) / scale;
+    }
+    void operator()(size_t index, size_t column, size_t row, float coverage) {
+        start_row(row);
+        const float x = (float(column) + 0.5f) / canvas.scale;
         blend_pixel(canvas, index, shade_colour(canvas, rule(x, y)), coverage);
-    });
+    }
+    // The inside of a row comes as runs of equal coverage; a rule that
+    // takes them in blocks keeps its stages short enough for the processor
+    // to overlap neighbouring pixels.
+    void run(size_t index, size_t column, size_t row, size_t count, float coverage) {
+        if constexpr (HasSpan<Rule>) {
+            start_row(row);
+            float xs[SPAN_BLOCK];
+            Colour out[SPAN_BLOCK];
+            // Columns below 2^31 convert exactly through i32, which is
+            // much cheaper than from a 64-bit unsigned value.
+            const bool narrow = column + count < (size_t(1) << 31);
+            for (size_t done = 0; done < count;) {
+                const size_t n = count - done < SPAN_BLOCK ? count - done : SPAN_BLOCK;
+                if (narrow) {
+                    const int32_t c0 = int32_t(column + done);
+                    for (size_t k = 0; k < n; ++k) xs[k] = (float(c0 + int32_t(k)) + 0.5f) / canvas.scale;
+                } else {
+                    for (size_t k = 0; k < n; ++k) xs[k] = (float(column + done + k) + 0.5f) / canvas.scale;
+                }
+                rule.span(y, xs, out, n);
+                for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, shade_colour(canvas, out[k]), coverage);
+                done += n;
+            }
+        } else {
+            for (size_t k = 0; k < count; ++k) (*this)(index + k, column + k, row, coverage);
+        }
+    }
+};
+
+}  // namespace scenery_detail
+
+// Fills the polygon with exactly the coverage of fill_polygon, but with a
+// colour per covered pixel: rule(x, y) at the pixel centre in logical
+// units, shaded by the canvas tint unless raw. Rows arrive top to bottom
+// and pixels left to right, so a rule may keep terms that depend on y
+// alone, or on the lattice cell it is in, from one pixel to the next.
+template <class Rule>
+void fill_shaded_polygon(Canvas& canvas, std::span<const Point> points, Rule&& rule) {
+    scenery_detail::ShadedPainter<std::remove_reference_t<Rule>> painter{canvas, rule};
+    rasterise_polygon(canvas, points, painter);
 }
