@@ -68,8 +68,12 @@ App::App(World w, Options o, StoryState s, std::optional<AudioEngine> a)
       started(monotonic_now()) {}
 
 App::~App() {
-    // The audio output closes before anything else it might still be
-    // reading from goes; windows close last, the main one before the covers.
+    // Field by field in declaration order (members alone would go in
+    // reverse): the audio output closes before the picture and the windows,
+    // and the main window closes before the covers.
+    world = World{};
+    options = Options{};
+    story = StoryState{};
     audio.reset();
     canvas = Canvas{};
     window.reset();

@@ -403,7 +403,13 @@ std::string run_event_loop(EventLoop& loop, const EventHandler& handler) {
         }
         int got = 0;
         Instant now = monotonic_now();
-        if (loop.deadline && *loop.deadline > now) {
+        if (loop.deadline && *loop.deadline <= now) {
+            // A redraw that took longer than a step leaves the deadline
+            // behind: waking at once keeps the steps going instead of
+            // sleeping until some input arrives.
+            continue;
+        }
+        if (loop.deadline) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*loop.deadline - now).count();
             got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 1 << 30)));
         } else {

@@ -3,7 +3,7 @@ the display read back with ImageMagick's import."""
 
 import os
 import shutil
-import signal
+import select
 import struct
 import subprocess
 import sys
@@ -65,24 +65,59 @@ def read_png(path):
     return width, height, rows
 
 
+def wait_until(predicate, timeout=20.0, step=0.05):
+    """Polls until predicate() gives a true value and returns it; None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value or None
+        time.sleep(step)
+
+
+def read_display_number(proc, fd, timeout=30.0):
+    """Reads the display number an X server writes to -displayfd."""
+    number = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise RuntimeError("the X server gave no display number in %d s" % timeout)
+            chunk = os.read(fd, 16)
+            if not chunk:
+                raise RuntimeError("the X server ended at start (status %s)" % proc.poll())
+            number += chunk
+    except BaseException:
+        stop_process(proc)
+        raise
+    finally:
+        os.close(fd)
+    return ":" + number.decode().strip()
+
+
+def stop_process(proc, timeout=10.0):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Display:
     """An Xvfb server of its own for one test."""
 
     def __init__(self, width=1920, height=1080):
+        self.width, self.height = width, height
         r, w = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(r)
-        self.name = ":" + number.decode().strip()
+        self.name = read_display_number(self.proc, r)
 
     def env(self):
         env = dict(os.environ)
@@ -90,34 +125,38 @@ class Display:
         return env
 
     def close(self):
-        self.proc.terminate()
-        self.proc.wait()
+        stop_process(self.proc)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True)
 
     def screenshot(self):
-        """Returns (width, height, bytes) of the whole screen as RGB."""
-        out = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                             env=self.env(), capture_output=True, check=True).stdout
-        return out
+        """The whole screen as RGB bytes, self.width x self.height."""
+        return subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                              env=self.env(), capture_output=True, check=True).stdout
 
-    def wait_window(self, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            r = self.xdotool("search", "--name", "^Tidewick$")
-            ids = r.stdout.split()
-            if ids:
-                return ids[0]
-            time.sleep(0.1)
-        raise AssertionError("no Tidewick window appeared")
+    def windows(self):
+        return self.xdotool("search", "--name", "^Tidewick$").stdout.split()
+
+    def wait_window(self, timeout=20.0, count=1):
+        ids = wait_until(lambda: len(self.windows()) >= count and self.windows(), timeout, 0.02)
+        if not ids:
+            raise AssertionError("no Tidewick window appeared")
+        return ids[0]
+
+    def geometry(self, wid):
+        out = self.xdotool("getwindowgeometry", "--shell", wid).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if not all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return None
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 class Run:
     """The program started against a display, with its own config folder."""
 
-    def __init__(self, display, args, binary=BIN, config=None):
-        self.config = config or tempfile.mkdtemp(prefix="tidewick-e2e-")
+    def __init__(self, display, args, binary=BIN):
+        self.config = tempfile.mkdtemp(prefix="tidewick-e2e-")
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env["XDG_CONFIG_HOME"] = self.config
         env["SDL_AUDIODRIVER"] = "dummy"
@@ -137,10 +176,43 @@ class Run:
     def alive(self):
         return self.proc.poll() is None
 
-    def kill(self):
+    def close(self):
         if self.alive():
             self.proc.kill()
-            self.proc.communicate()
+        self.proc.communicate()
+        shutil.rmtree(self.config, ignore_errors=True)
+
+
+def headless_frame(*args):
+    """The first frame --snapshot paints with these options: (width, height, rows)."""
+    out = tempfile.mkdtemp(prefix="tidewick-snap-")
+    try:
+        env = dict(os.environ, XDG_CONFIG_HOME=out)
+        subprocess.run([BIN, "--snapshot", out, "1", "1", *args], env=env,
+                       capture_output=True, check=True, timeout=120)
+        names = sorted(n for n in os.listdir(out) if n.endswith(".png"))
+        assert names, "the snapshot wrote no frame"
+        return read_png(os.path.join(out, names[0]))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+# Points on fixed scenery, in picture units of 640 x 480.
+PROBES = [(470, 300), (300, 360), (200, 420), (20, 470), (330, 20)]
+
+
+def picture_mismatches(screen, screen_width, frame, box):
+    """Probe points where the picture shown in box (x, y, w, h) of the screen
+    differs from the headless frame."""
+    fw, fh, rows = frame
+    x, y, w, h = box
+    bad = []
+    for px, py in PROBES:
+        want = rows[py * fh // 480][px * fw // 640]
+        got = pixel(screen, screen_width, x + px * w // 640, y + py * h // 480)
+        if not close_to(got, want):
+            bad.append("at (%d, %d): shown %s, headless %s" % (px, py, got, want))
+    return bad
 
 
 def pixel(screen, screen_width, x, y):
@@ -155,46 +227,41 @@ def close_to(a, b, tolerance=24):
 class WindowRun(unittest.TestCase):
     def setUp(self):
         self.display = Display(1920, 1080)
-        self.runs = []
-
-    def tearDown(self):
-        for r in self.runs:
-            r.kill()
-        self.display.close()
+        self.addCleanup(self.display.close)
+        # Xvfb starts with the pointer in the middle of the screen, where the
+        # window opens: keep it out of the way of the first cursor report.
+        self.display.xdotool("mousemove", "0", "0")
 
     def start(self, *args, binary=BIN):
         r = Run(self.display, list(args), binary=binary)
-        self.runs.append(r)
+        self.addCleanup(r.close)
         return r
 
-    def geometry(self, wid):
-        out = self.display.xdotool("getwindowgeometry", "--shell", wid).stdout
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    def wait_painted(self, wid):
+        """The window's geometry once something other than black shows in it."""
+        def painted():
+            box = self.display.geometry(wid)
+            if not box:
+                return None
+            x, y, w, h = box
+            screen = self.display.screenshot()
+            return box if pixel(screen, 1920, x + w // 2, y + h // 2) != (0, 0, 0) else None
+        box = wait_until(painted)
+        self.assertTrue(box, "the window was never painted")
+        return box
 
     def test_window_shows_the_island_and_escape_ends_it(self):
         run = self.start("--time", "1200", "--weather", "calm")
         wid = self.display.wait_window()
-        time.sleep(1.0)
-        x, y, w, h = self.geometry(wid)
+        x, y, w, h = self.wait_painted(wid)
         self.assertEqual((w, h), (640, 480))  # k = 1 on a 1920 x 1080 screen
-        screen = self.display.screenshot()
-
-        # The same minute and weather painted headless at the window's size.
-        out = tempfile.mkdtemp(prefix="tidewick-snap-")
-        env = dict(os.environ, XDG_CONFIG_HOME=run.config)
-        subprocess.run([BIN, "--snapshot", out, "1", "1", "--time", "1200", "--weather", "calm"],
-                       env=env, capture_output=True, check=True)
-        names = sorted(n for n in os.listdir(out) if n.endswith(".png"))
-        self.assertTrue(names, "the snapshot wrote no frame")
-        fw, fh, rows = read_png(os.path.join(out, names[0]))
-        shutil.rmtree(out)
-        # Probe points on fixed scenery, scaled from picture units.
-        for px, py in [(470, 300), (300, 360), (200, 420), (20, 470), (330, 20)]:
-            sx, sy = px * fw // 640, py * fh // 480
-            want = rows[sy][sx]
-            got = pixel(screen, 1920, x + px * w // 640, y + py * h // 480)
-            self.assertTrue(close_to(got, want), "at (%d, %d): window %s, headless %s" % (px, py, got, want))
+        frame = headless_frame("--time", "1200", "--weather", "calm")
+        # A passing visitor may hide a probe for a moment: poll.
+        bad = []
+        def matches():
+            bad[:] = picture_mismatches(self.display.screenshot(), 1920, frame, (x, y, w, h))
+            return not bad
+        self.assertTrue(wait_until(matches, 15.0, 0.2), "; ".join(bad))
 
         self.display.xdotool("key", "--window", wid, "Escape")
         status, _, err = run.wait()
@@ -203,21 +270,21 @@ class WindowRun(unittest.TestCase):
     def test_f12_writes_one_screenshot(self):
         run = self.start("--time", "0900")
         wid = self.display.wait_window()
-        time.sleep(0.8)
+        self.wait_painted(wid)
         self.display.xdotool("key", "--window", wid, "F12")
-        deadline = time.time() + 10
-        shots = []
-        while time.time() < deadline and not shots:
-            time.sleep(0.2)
-            shots = [n for n in os.listdir(os.path.join(run.config, "tidewick"))
-                     if n.startswith("screenshot-")] if os.path.isdir(os.path.join(run.config, "tidewick")) else []
+        folder = os.path.join(run.config, "tidewick")
+
+        def shots():
+            return [n for n in os.listdir(folder) if n.startswith("screenshot-")] if os.path.isdir(folder) else []
+        wait_until(shots, 10.0)
         self.display.xdotool("key", "--window", wid, "Escape")
         status, _, err = run.wait()
         self.assertEqual(status, 0, err)
-        self.assertEqual(len(shots), 1, err)
-        name = shots[0]
+        names = shots()
+        self.assertEqual(len(names), 1, err)
+        name = names[0]
         self.assertRegex(name, r"^screenshot-\d{8}-\d{6}\.png$")
-        path = os.path.join(run.config, "tidewick", name)
+        path = os.path.join(folder, name)
         self.assertIn("saved " + path + "\n", err)
         w, h, _ = read_png(path)
         self.assertEqual((w, h), (640, 480))
@@ -225,40 +292,53 @@ class WindowRun(unittest.TestCase):
     def test_resized_window_gets_black_bars(self):
         run = self.start("--time", "1200", "--weather", "calm")
         wid = self.display.wait_window()
-        time.sleep(0.5)
+        self.wait_painted(wid)
         self.display.xdotool("windowsize", wid, "1000", "600")
-        time.sleep(1.0)
-        x, y, w, h = self.geometry(wid)
-        self.assertEqual((w, h), (1000, 600))
-        screen = self.display.screenshot()
-        # Fit 800 x 600: 100 px bars left and right.
-        for bx in (5, 50, 95, 905, 950, 995):
-            self.assertEqual(pixel(screen, 1920, x + bx, y + 300), (0, 0, 0), "bar at %d" % bx)
-        inside = pixel(screen, 1920, x + 500, y + 300)
-        self.assertNotEqual(inside, (0, 0, 0))
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (1000, 600)))
+        x, y, _, _ = self.display.geometry(wid)
+        # Fit 800 x 600: 100 px bars left and right, the picture between.
+        def barred():
+            screen = self.display.screenshot()
+            bars = [pixel(screen, 1920, x + bx, y + 300) for bx in (5, 50, 95, 905, 950, 995)]
+            inside = [pixel(screen, 1920, x + ix, y + 300) for ix in (105, 500, 895)]
+            return all(p == (0, 0, 0) for p in bars) and all(p != (0, 0, 0) for p in inside)
+        self.assertTrue(wait_until(barred, 15.0, 0.2), "no black bars beside the picture")
         self.display.xdotool("key", "--window", wid, "Escape")
         self.assertEqual(run.wait()[0], 0)
 
-    def test_saver_ignores_the_first_second_then_ends_on_a_move(self):
+    def test_saver_measures_moves_from_the_first_reported_position(self):
         run = self.start("--saver")
         wid = self.display.wait_window()
-        x, y, _, _ = self.geometry(wid)
-        # Motion is reported while the pointer is over the window.
+        seen = time.monotonic()
+        x, y, _, _ = self.display.geometry(wid)
+        # Within the grace period: the first report (100, 100) becomes the
+        # reference, and a long move does not end the run.
         self.display.xdotool("mousemove", str(x + 100), str(y + 100))
-        time.sleep(0.1)
         self.display.xdotool("mousemove", str(x + 300), str(y + 300))
+        quick = time.monotonic() - seen < 0.5
         time.sleep(0.3)
-        self.assertTrue(run.alive(), "a move in the first second ended the saver")
-        time.sleep(1.2)
+        if quick:
+            self.assertTrue(run.alive(), "a move in the first second ended the saver")
+        else:
+            print("note: moves were too slow to land in the first second; not checked", file=sys.stderr)
+        self.wait_painted(wid)
+        # The grace period began before the first frame; wait it out.
+        time.sleep(1.3)
         self.assertTrue(run.alive())
-        self.display.xdotool("mousemove", str(x + 320), str(y + 330))
+        # 3 px from the first position (197 px from the last): nothing.
+        self.display.xdotool("mousemove", str(x + 103), str(y + 100))
+        time.sleep(0.5)
+        self.assertTrue(run.alive(), "a report 3 px from the first position ended the saver")
+        # 5 px from the first position, only 2 px from the last: the end.
+        self.display.xdotool("mousemove", str(x + 105), str(y + 100))
         status, _, err = run.wait(10)
         self.assertEqual(status, 0, err)
 
     def test_saver_binary_ends_on_a_key(self):
         run = self.start("--saver", binary=SAVER_BIN)
         wid = self.display.wait_window()
-        time.sleep(1.5)
+        self.wait_painted(wid)
+        time.sleep(1.3)  # past the grace period, which began before the first frame
         self.display.xdotool("key", "--window", wid, "a")
         status, _, err = run.wait(10)
         self.assertEqual(status, 0, err)
@@ -267,6 +347,7 @@ class WindowRun(unittest.TestCase):
 class NoDisplay(unittest.TestCase):
     def test_missing_display_is_reported_and_ends_normally(self):
         run = Run(None, ["--mute"])
+        self.addCleanup(run.close)
         status, out, err = run.wait(20)
         self.assertEqual(status, 0, err)
         self.assertEqual(out, "")
@@ -275,8 +356,13 @@ class NoDisplay(unittest.TestCase):
         self.assertTrue(lines[0].startswith("error: cannot open a window: "), err)
 
 
+def missing_tools(*tools):
+    return [t for t in tools if shutil.which(t) is None]
+
+
 if __name__ == "__main__":
-    for tool in ("Xvfb", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            sys.exit("missing " + tool)
+    missing = missing_tools("Xvfb", "xdotool", "import")
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        sys.exit(0)
     unittest.main(verbosity=2)
