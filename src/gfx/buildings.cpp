@@ -1,6 +1,7 @@
 // The built part of the scenery: cottage, woodpile, line post, garden,
 // bench, flagpole and lighthouse.
 #include <cmath>
+#include <cstring>
 
 #include "gfx/palette.h"
 #include "gfx/scenery.h"
@@ -59,16 +60,44 @@ struct TowerShader {
     float base_r = 0.0f, base_g = 0.0f, base_b = 0.0f;
     NoiseRow grain{0.5f};
 
-    Colour operator()(float x, float y) {
-        if (!(y == row_y)) {
-            row_y = y;
-            half_width = 31.0f + (12.0f * (y - 322.0f)) / 190.0f;
-            const bool red = (y >= 165.0f && y < 192.0f) || (y >= 238.0f && y < 265.0f);
-            base_r = red ? 204.0f : 246.0f;
-            base_g = red ? 56.0f : 244.0f;
-            base_b = red ? 44.0f : 236.0f;
-            grain.set_row(0.5f * y);
+    void start_row(float y) {
+        row_y = y;
+        half_width = 31.0f + (12.0f * (y - 322.0f)) / 190.0f;
+        const bool red = (y >= 165.0f && y < 192.0f) || (y >= 238.0f && y < 265.0f);
+        base_r = red ? 204.0f : 246.0f;
+        base_g = red ? 56.0f : 244.0f;
+        base_b = red ? 44.0f : 236.0f;
+        grain.set_row(0.5f * y);
+    }
+
+    // The same rule four pixels at a time, lane for lane (see the island's
+    // shader for the range that the four-lane noise needs).
+    void span(float y, const float* xs, Colour* out, size_t n) {
+        if (!(y == row_y)) start_row(y);
+        size_t k = 0;
+        if (n > 0 && xs[0] > -1.0e6f && xs[n - 1] < 1.0e6f) {
+            for (; k + 4 <= n; k += 4) {
+                const f32x4 x = load4(xs + k);
+                f32x4 u = (x - splat(456.0f)) / splat(half_width);
+                u = select4(u < splat(-1.0f), splat(-1.0f), select4(u > splat(1.0f), splat(1.0f), u));
+                f32x4 a = u + splat(0.3f);
+                a = select4(a > splat(0.0f), a, splat(0.0f)) / splat(1.3f);
+                f32x4 b = splat(-0.3f) - u;
+                b = select4(b > splat(0.0f), b, splat(0.0f)) / splat(0.7f);
+                const f32x4 p{std::pow(a[0], 1.4f), std::pow(a[1], 1.4f), std::pow(a[2], 1.4f), std::pow(a[3], 1.4f)};
+                const f32x4 shade = (splat(1.0f) - splat(0.36f) * p) - splat(0.1f) * b;
+                const f32x4 texture = splat(0.985f) + splat(0.03f) * grain.at4(x);
+                const f32x4 f = shade * texture;
+                const i32x4 packed = (channel4(splat(base_r) * f) << 16) | (channel4(splat(base_g) * f) << 8) |
+                                     channel4(splat(base_b) * f);
+                std::memcpy(out + k, &packed, sizeof packed);
+            }
         }
+        for (; k < n; ++k) out[k] = (*this)(xs[k], y);
+    }
+
+    Colour operator()(float x, float y) {
+        if (!(y == row_y)) start_row(y);
         float u = (x - 456.0f) / half_width;
         u = u < -1.0f ? -1.0f : (u > 1.0f ? 1.0f : u);
         const float a = std::fmax(u + 0.3f, 0.0f) / 1.3f;

@@ -1,6 +1,7 @@
 #include "gfx/scenery.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gfx/palette.h"
 #include "world/rng.h"
@@ -154,11 +155,17 @@ struct RockShader {
         const i32x4 b = floor4(v, fv);
         f32x4 light;
         i32x4 bed, end;
-        for (int l = 0; l < 4; ++l) {
-            enter_block(b[l]);
-            light[l] = stone_light;
-            bed[l] = bed_joint ? -1 : 0;
-            end[l] = end_joint ? -1 : 0;
+        if (have_block && all4(b == splat_i(block))) {
+            light = splat(stone_light);
+            bed = splat_i(bed_joint ? -1 : 0);
+            end = splat_i(end_joint ? -1 : 0);
+        } else {
+            for (int l = 0; l < 4; ++l) {
+                enter_block(b[l]);
+                light[l] = stone_light;
+                bed[l] = bed_joint ? -1 : 0;
+                end[l] = end_joint ? -1 : 0;
+            }
         }
         f32x4 f = (splat(1.07f) - splat(0.16f) * fu) * light;
         f = select4((fu > splat(0.9f)) & bed, splat(0.72f) * f, f);
@@ -166,20 +173,14 @@ struct RockShader {
         f = f * ((splat(0.84f) + splat(0.12f) * fine) + splat(0.2f) * coarse);
         f = select4(x > splat(560.0f), f * (splat(1.0f) - (x - splat(560.0f)) / splat(250.0f)), f);
         f = select4(x < splat(170.0f), f * (splat(0.86f) + (x - splat(92.0f)) / splat(560.0f)), f);
-        const i32x4 r = channel4(base >> 16, f), g = channel4(base >> 8, f), bl = channel4(base, f);
-        for (int l = 0; l < 4; ++l) out[l] = (Colour(r[l]) << 16) | (Colour(g[l]) << 8) | Colour(bl[l]);
+        const f32x4 red = splat(float((base >> 16) & 0xFF)), green = splat(float((base >> 8) & 0xFF)),
+                    blue = splat(float(base & 0xFF));
+        const i32x4 packed = (channel4(red * f) << 16) | (channel4(green * f) << 8) | channel4(blue * f);
+        std::memcpy(out, &packed, sizeof packed);
     }
 
     void pixels(float y, const float* xs, Colour* out) {
         for (int l = 0; l < 4; ++l) out[l] = (*this)(xs[l], y);
-    }
-
-    // scaled_byte of four lanes.
-    static i32x4 channel4(Colour byte, f32x4 f) {
-        f32x4 v = splat(float(byte & 0xFF)) * f;
-        v = select4(v > splat(0.0f), v, splat(0.0f));
-        v = select4(v >= splat(255.0f), splat(255.0f), v);
-        return __builtin_convertvector(v, i32x4);
     }
 
     void enter_course(int32_t c) {

@@ -102,6 +102,14 @@ inline i32x4 floor4(f32x4 v, f32x4& fraction) {
     return i;
 }
 
+// A colour channel of four lanes: 0 for values that are not above 0 (NaN
+// included), 255 from 255 up, else truncated.
+inline i32x4 channel4(f32x4 v) {
+    v = select4(v > splat(0.0f), v, splat(0.0f));
+    v = select4(v >= splat(255.0f), splat(255.0f), v);
+    return __builtin_convertvector(v, i32x4);
+}
+
 // value_noise(kx * x, yarg) along one pixel row: the y side is set once
 // per row, and the four corner values are kept while x stays in one
 // lattice cell. Gives exactly what value_noise gives.

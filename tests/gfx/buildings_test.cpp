@@ -140,6 +140,25 @@ TEST(DrawBuildings, WallStonesStopShortOfTheCorner) {
     EXPECT_TRUE(stone_beside);
 }
 
+TEST(DrawBuildings, TowerPixelsFollowTheTowerRuleAtTheirCentres) {
+    // The tower's shader works four pixels at a time over the inside of each
+    // row; every pixel must still be what the rule gives at its centre.
+    const PaintedScenery s = paint_scenery(2880, 2160, 1140.0f, TimeOfDay::Dusk, Weather::Fog, KeeperPlace::tower);
+    const Canvas& c = s.canvas;
+    struct Band {
+        float y0, y1;  // clear of the two windows and the door
+    };
+    for (Band band : {Band{160, 200}, Band{225, 280}}) {
+        for (size_t row = size_t(band.y0 * c.scale); row < size_t(band.y1 * c.scale); ++row) {
+            for (size_t col = size_t(438 * c.scale); col < size_t(474 * c.scale); ++col) {
+                const float x = (float(col) + 0.5f) / c.scale;
+                const float y = (float(row) + 0.5f) / c.scale;
+                ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(tower_colour(x, y))) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(TowerColour, RedBandsAndWhitePaint) {
     struct Case {
         float y;
