@@ -5,11 +5,18 @@
 #include <cmath>
 #include <utility>
 
-// The formulas are evaluated in f32 in the order they are written, with the
-// single-precision sine and exponential, so that every build produces the
-// same samples. The phase of a sweep is not accumulated: sin(2 pi f(t) t) is
-// used as it stands.
+// The formulas are evaluated in f32 in the order they are written, so that
+// every build produces the same samples. The phase of a sweep is not
+// accumulated: sin(2 pi f(t) t) is used as it stands.
+//
+// Samples are computed four at a time; each lane gets exactly the value its
+// own sample would get alone. The sine is the program's own single-precision
+// sine (four lanes at once), the exponential the library's expf per lane.
 namespace {
+
+using Lanes = float __attribute__((vector_size(16)));
+using LaneInts = int32_t __attribute__((vector_size(16)));
+constexpr uint32_t WIDTH = 4;
 
 constexpr float PI = 3.14159265358979323846f;
 constexpr float TWO_PI = static_cast<float>(2.0 * 3.14159265358979323846);
@@ -19,39 +26,111 @@ constexpr float SIX_PI = static_cast<float>(6.0 * 3.14159265358979323846);
 constexpr float EIGHT_PI = static_cast<float>(8.0 * 3.14159265358979323846);
 constexpr float RATE = static_cast<float>(SAMPLE_RATE);
 
-float seconds_at(uint32_t i) { return static_cast<float>(i) / RATE; }
-
-// The linear fade over the last r seconds of a piece of n samples.
-float release(uint32_t i, uint32_t n, float r) {
-    return static_cast<float>(n - i) / RATE / r;
+// sin(x) for |x| below 50,000 (the recipes reach about 32,000), within
+// three ulps. x is reduced by the nearest multiple q of pi/2, with pi/2
+// split into parts of at most nine significant bits so that each product
+// with q (below 2^15) is exact; the remainder in [-pi/4, pi/4] goes to the
+// sine or cosine polynomial by the quadrant q mod 4.
+Lanes sine(Lanes x) {
+    constexpr float TWO_OVER_PI = 0.636619772367581343f;
+    constexpr float ROUNDER = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
+    constexpr float PIO2_A = 1.5703125f;
+    constexpr float PIO2_B = 4.8351287841796875e-4f;
+    constexpr float PIO2_C = 3.13855707645416259765625e-7f;
+    constexpr float PIO2_D = 6.07710062827671e-11f;
+    const Lanes q = (x * TWO_OVER_PI + ROUNDER) - ROUNDER;
+    const LaneInts quadrant = __builtin_convertvector(q, LaneInts);
+    Lanes r = x - q * PIO2_A;
+    r = r - q * PIO2_B;
+    r = r - q * PIO2_C;
+    r = r - q * PIO2_D;
+    const Lanes z = r * r;
+    const Lanes s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * r + r;
+    const Lanes c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z +
+                     4.166664568298827e-2f) * z * z - 0.5f * z + 1.0f;
+    const Lanes v = (quadrant & 1) != 0 ? c : s;
+    return (quadrant & 2) != 0 ? -v : v;
 }
 
+Lanes expo(Lanes x) {
+    Lanes out;
+    for (uint32_t k = 0; k < WIDTH; ++k) out[k] = std::exp(x[k]);
+    return out;
+}
+
+// std::min lane by lane: the first unless the second is smaller.
+Lanes lesser(Lanes a, Lanes b) { return b < a ? b : a; }
+
+Lanes truncated(Lanes x) {
+    return __builtin_convertvector(__builtin_convertvector(x, LaneInts), Lanes);
+}
+
+Lanes magnitude(Lanes x) { return x < 0.0f ? -x : x; }
+
+// The linear fade over the last r seconds of a piece of n samples.
+Lanes release(Lanes i, float n, float r) { return (n - i) / RATE / r; }
+
 // min(t / a, 1, rel(r)): a linear attack, a plateau and a linear release.
-float envelope(float t, uint32_t i, uint32_t n, float a, float r) {
-    return std::min(std::min(t / a, 1.0f), release(i, n, r));
+Lanes envelope(Lanes t, Lanes i, float n, float a, float r) {
+    return lesser(lesser(t / a, Lanes{} + 1.0f), release(i, n, r));
 }
 
 void apply_gain(std::vector<float>& buffer, float g) {
     for (float& s : buffer) s = s * g;
 }
 
-// A buffer of `seconds`, each sample value(i, t) in order; `value` may
-// draw noise, since the calls are sequential.
+// The buffer's noise, one draw per sample in sample order, padded to whole
+// lanes.
+std::vector<float> noise_for(uint32_t n) {
+    Noise noise;
+    std::vector<float> out((n + WIDTH - 1) / WIDTH * WIDTH, 0.0f);
+    for (uint32_t i = 0; i < n; ++i) out[i] = noise.next();
+    return out;
+}
+
+// Appends a piece of n samples, each value(i, t, n, noise) with i counted
+// from the piece's start and t = i / 22050.
+template <typename Value>
+void render_into(std::vector<float>& out, uint32_t n, const std::vector<float>* noise,
+                 Value value) {
+    const size_t base = out.size();
+    out.resize(base + n);
+    const float count = static_cast<float>(n);
+    for (uint32_t i0 = 0; i0 < n; i0 += WIDTH) {
+        const float f0 = static_cast<float>(i0);
+        const Lanes i = {f0, f0 + 1.0f, f0 + 2.0f, f0 + 3.0f};
+        const Lanes t = i / RATE;
+        Lanes drawn{};
+        if (noise != nullptr) {
+            for (uint32_t k = 0; k < WIDTH; ++k) drawn[k] = (*noise)[i0 + k];
+        }
+        const Lanes v = value(i, t, count, drawn);
+        for (uint32_t k = 0; k < WIDTH && i0 + k < n; ++k) out[base + i0 + k] = v[k];
+    }
+}
+
 template <typename Value>
 std::vector<float> render(float seconds, Value value) {
-    const uint32_t n = samples_for(seconds);
     std::vector<float> out;
-    out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) out.push_back(value(i, seconds_at(i), n));
+    render_into(out, samples_for(seconds), nullptr, value);
+    return out;
+}
+
+template <typename Value>
+std::vector<float> render_noisy(float seconds, Value value) {
+    const uint32_t n = samples_for(seconds);
+    const std::vector<float> noise = noise_for(n);
+    std::vector<float> out;
+    render_into(out, n, &noise, value);
     return out;
 }
 
 std::vector<float> foghorn() {
-    return render(2.6f, [](uint32_t i, float t, uint32_t n) {
-        const float w = TWO_PI * 92.0f * (1.0f + 0.004f * std::sin(TWO_PI * 5.0f * t));
-        const float s = std::sin(w * t) + 0.6f * std::sin(2.0f * w * t) +
-                        0.35f * std::sin(3.0f * w * t) + 0.2f * std::sin(4.0f * w * t);
-        return 0.22f * s * std::min(std::min(4.0f * t, 1.0f), release(i, n, 0.6f));
+    return render(2.6f, [](Lanes i, Lanes t, float n, Lanes) {
+        const Lanes w = TWO_PI * 92.0f * (1.0f + 0.004f * sine(TWO_PI * 5.0f * t));
+        const Lanes s = sine(w * t) + 0.6f * sine(2.0f * w * t) + 0.35f * sine(3.0f * w * t) +
+                        0.2f * sine(4.0f * w * t);
+        return 0.22f * s * lesser(lesser(4.0f * t, Lanes{} + 1.0f), release(i, n, 0.6f));
     });
 }
 
@@ -62,30 +141,26 @@ std::vector<float> gull() {
     std::vector<float> out;
     out.reserve(2 * (cry + gap));
     for (float lift : {0.0f, 120.0f}) {
-        for (uint32_t i = 0; i < cry; ++i) {
-            const float t = seconds_at(i);
-            float f = 1900.0f + (-900.0f * t) / 0.32f;
+        render_into(out, cry, nullptr, [lift](Lanes i, Lanes t, float n, Lanes) {
+            Lanes f = 1900.0f + (-900.0f * t) / 0.32f;
             f = f + lift;
-            const float s = std::sin(TWO_PI * f * t) + 0.4f * std::sin(FOUR_PI * f * t);
-            out.push_back(0.12f * s * envelope(t, i, cry, 0.02f, 0.12f));
-        }
+            const Lanes s = sine(TWO_PI * f * t) + 0.4f * sine(FOUR_PI * f * t);
+            return 0.12f * s * envelope(t, i, n, 0.02f, 0.12f);
+        });
         out.insert(out.end(), gap, 0.0f);
     }
     return out;
 }
 
 std::vector<float> chop() {
-    Noise noise;
-    return render(0.18f, [&](uint32_t, float t, uint32_t) {
-        return (0.6f * std::sin(TWO_PI * 130.0f * t) + 0.6f * noise.next()) * 0.5f *
-               std::exp(-30.0f * t);
+    return render_noisy(0.18f, [](Lanes, Lanes t, float, Lanes noise) {
+        return (0.6f * sine(TWO_PI * 130.0f * t) + 0.6f * noise) * 0.5f * expo(-30.0f * t);
     });
 }
 
 std::vector<float> splash() {
-    Noise noise;
-    auto out = render(0.5f, [&](uint32_t, float t, uint32_t) {
-        return noise.next() * std::exp(-9.0f * t);
+    auto out = render_noisy(0.5f, [](Lanes, Lanes t, float, Lanes noise) {
+        return noise * expo(-9.0f * t);
     });
     low_pass(out, 0.35f);
     apply_gain(out, 0.5f);
@@ -93,20 +168,18 @@ std::vector<float> splash() {
 }
 
 std::vector<float> bell() {
-    return render(2.2f, [](uint32_t, float t, uint32_t) {
-        const float s = std::sin(TWO_PI * 880.0f * t) + 0.5f * std::sin(TWO_PI * 1203.0f * t) +
-                        0.35f * std::sin(TWO_PI * 1680.0f * t) +
-                        0.2f * std::sin(TWO_PI * 2310.0f * t);
-        return 0.15f * s * std::exp(-2.2f * t) * std::min(t / 0.005f, 1.0f);
+    return render(2.2f, [](Lanes, Lanes t, float, Lanes) {
+        const Lanes s = sine(TWO_PI * 880.0f * t) + 0.5f * sine(TWO_PI * 1203.0f * t) +
+                        0.35f * sine(TWO_PI * 1680.0f * t) + 0.2f * sine(TWO_PI * 2310.0f * t);
+        return 0.15f * s * expo(-2.2f * t) * lesser(t / 0.005f, Lanes{} + 1.0f);
     });
 }
 
 std::vector<float> thunder() {
-    Noise noise;
-    auto out = render(3.2f, [&](uint32_t, float t, uint32_t) {
-        return noise.next() * std::exp(-1.1f * t) *
-               (0.6f + 0.4f * std::sin(TWO_PI * 1.7f * t) * std::sin(TWO_PI * 0.9f * t)) *
-               std::min(t / 0.08f, 1.0f);
+    auto out = render_noisy(3.2f, [](Lanes, Lanes t, float, Lanes noise) {
+        return noise * expo(-1.1f * t) *
+               (0.6f + 0.4f * sine(TWO_PI * 1.7f * t) * sine(TWO_PI * 0.9f * t)) *
+               lesser(t / 0.08f, Lanes{} + 1.0f);
     });
     low_pass(out, 0.04f);
     low_pass(out, 0.08f);
@@ -115,18 +188,17 @@ std::vector<float> thunder() {
 }
 
 std::vector<float> horn() {
-    return render(1.6f, [](uint32_t i, float t, uint32_t n) {
-        const float s = std::sin(TWO_PI * 146.0f * t) + 0.5f * std::sin(TWO_PI * 219.0f * t) +
-                        0.3f * std::sin(TWO_PI * 292.0f * t);
+    return render(1.6f, [](Lanes i, Lanes t, float n, Lanes) {
+        const Lanes s = sine(TWO_PI * 146.0f * t) + 0.5f * sine(TWO_PI * 219.0f * t) +
+                        0.3f * sine(TWO_PI * 292.0f * t);
         return 0.16f * s * envelope(t, i, n, 0.1f, 0.3f);
     });
 }
 
 std::vector<float> wash() {
-    Noise noise;
-    auto out = render(2.4f, [&](uint32_t, float t, uint32_t) {
-        const float swell = std::sin(PI * t / 2.4f);
-        return noise.next() * (swell * swell);
+    auto out = render_noisy(2.4f, [](Lanes, Lanes t, float, Lanes noise) {
+        const Lanes swell = sine(PI * t / 2.4f);
+        return noise * (swell * swell);
     });
     low_pass(out, 0.12f);
     apply_gain(out, 0.18f);
@@ -134,10 +206,9 @@ std::vector<float> wash() {
 }
 
 std::vector<float> splat() {
-    Noise noise;
-    auto out = render(0.22f, [&](uint32_t, float t, uint32_t) {
-        return noise.next() * std::exp(-28.0f * t) +
-               0.5f * std::sin(TWO_PI * (260.0f - 500.0f * t) * t) * std::exp(-18.0f * t);
+    auto out = render_noisy(0.22f, [](Lanes, Lanes t, float, Lanes noise) {
+        return noise * expo(-28.0f * t) +
+               0.5f * sine(TWO_PI * (260.0f - 500.0f * t) * t) * expo(-18.0f * t);
     });
     low_pass(out, 0.3f);
     apply_gain(out, 0.6f);
@@ -145,37 +216,33 @@ std::vector<float> splat() {
 }
 
 std::vector<float> pinch() {
-    Noise noise;
-    return render(0.1f, [&](uint32_t, float t, uint32_t) {
-        return (std::sin(TWO_PI * 1400.0f * t) + 0.5f * noise.next()) * 0.4f *
-               std::exp(-60.0f * t);
+    return render_noisy(0.1f, [](Lanes, Lanes t, float, Lanes noise) {
+        return (sine(TWO_PI * 1400.0f * t) + 0.5f * noise) * 0.4f * expo(-60.0f * t);
     });
 }
 
 std::vector<float> bark() {
-    Noise noise;
-    return render(0.28f, [&](uint32_t i, float t, uint32_t n) {
-        const float f = 320.0f + (-160.0f * t) / 0.28f;
-        const float s = std::sin(TWO_PI * f * t) + 0.5f * std::sin(FOUR_PI * f * t) +
-                        0.3f * noise.next();
+    return render_noisy(0.28f, [](Lanes i, Lanes t, float n, Lanes noise) {
+        const Lanes f = 320.0f + (-160.0f * t) / 0.28f;
+        const Lanes s = sine(TWO_PI * f * t) + 0.5f * sine(FOUR_PI * f * t) + 0.3f * noise;
         return 0.2f * s * envelope(t, i, n, 0.02f, 0.1f);
     });
 }
 
 std::vector<float> meow() {
-    return render(0.55f, [](uint32_t i, float t, uint32_t n) {
-        const float p = t / 0.55f;
-        const float f = 620.0f + 360.0f * std::sin(PI * p) - 120.0f * p;
-        const float s = std::sin(TWO_PI * f * t) + 0.35f * std::sin(FOUR_PI * f * t) +
-                        0.15f * std::sin(SIX_PI * f * t);
+    return render(0.55f, [](Lanes i, Lanes t, float n, Lanes) {
+        const Lanes p = t / 0.55f;
+        const Lanes f = 620.0f + 360.0f * sine(PI * p) - 120.0f * p;
+        const Lanes s = sine(TWO_PI * f * t) + 0.35f * sine(FOUR_PI * f * t) +
+                        0.15f * sine(SIX_PI * f * t);
         return 0.11f * s * envelope(t, i, n, 0.06f, 0.2f);
     });
 }
 
 std::vector<float> boing() {
-    return render(0.22f, [](uint32_t i, float t, uint32_t n) {
-        const float f = 180.0f + 900.0f * t;
-        return 0.14f * std::sin(TWO_PI * f * t) * envelope(t, i, n, 0.01f, 0.12f);
+    return render(0.22f, [](Lanes i, Lanes t, float n, Lanes) {
+        const Lanes f = 180.0f + 900.0f * t;
+        return 0.14f * sine(TWO_PI * f * t) * envelope(t, i, n, 0.01f, 0.12f);
     });
 }
 
@@ -189,37 +256,35 @@ std::vector<float> tune() {
     for (size_t k = 0; k < NOTES.size(); ++k) {
         const float f = NOTES[k];
         const uint32_t n = samples_for(k % 7 == 6 ? 0.44f : 0.22f);
-        for (uint32_t i = 0; i < n; ++i) {
-            const float t = seconds_at(i);
+        render_into(out, n, nullptr, [f](Lanes i, Lanes t, float count, Lanes) {
             // The low voice's second and fourth partials are the melody's
             // first and second: the same sines, computed once.
-            const float s1 = std::sin(TWO_PI * f * t);
-            const float s2 = std::sin(FOUR_PI * f * t);
-            const float m = s1 + 0.5f * s2 + 0.33f * std::sin(SIX_PI * f * t) +
-                            0.2f * std::sin(EIGHT_PI * f * t);
-            const float h = std::sin(PI * f * t) + 0.5f * s1 +
-                            0.33f * std::sin(THREE_PI * f * t) + 0.2f * s2;
-            out.push_back(0.05f * (m + 0.6f * h) * envelope(t, i, n, 0.02f, 0.05f));
-        }
+            const Lanes s1 = sine(TWO_PI * f * t);
+            const Lanes s2 = sine(FOUR_PI * f * t);
+            const Lanes m = s1 + 0.5f * s2 + 0.33f * sine(SIX_PI * f * t) +
+                            0.2f * sine(EIGHT_PI * f * t);
+            const Lanes h = sine(PI * f * t) + 0.5f * s1 + 0.33f * sine(THREE_PI * f * t) +
+                            0.2f * s2;
+            return 0.05f * (m + 0.6f * h) * envelope(t, i, count, 0.02f, 0.05f);
+        });
     }
     return out;
 }
 
 std::vector<float> ufo() {
-    return render(2.4f, [](uint32_t i, float t, uint32_t n) {
-        const float w = TWO_PI * (520.0f + 180.0f * std::sin(TWO_PI * 3.0f * t));
-        const float s = std::sin(w * t) + 0.5f * std::sin(1.5f * w * t);
+    return render(2.4f, [](Lanes i, Lanes t, float n, Lanes) {
+        const Lanes w = TWO_PI * (520.0f + 180.0f * sine(TWO_PI * 3.0f * t));
+        const Lanes s = sine(w * t) + 0.5f * sine(1.5f * w * t);
         return 0.07f * s * envelope(t, i, n, 0.3f, 0.6f);
     });
 }
 
 // Two breaths of 0.8 s, each a swell of noise with a 38 Hz rattle.
 std::vector<float> snore() {
-    Noise noise;
-    auto out = render(1.6f, [&](uint32_t, float t, uint32_t) {
-        const float u = t / 0.8f;
-        const float r = u - std::trunc(u);
-        return noise.next() * std::sin(PI * r) * (0.5f + 0.5f * std::sin(TWO_PI * 38.0f * t));
+    auto out = render_noisy(1.6f, [](Lanes, Lanes t, float, Lanes noise) {
+        const Lanes u = t / 0.8f;
+        const Lanes r = u - truncated(u);
+        return noise * sine(PI * r) * (0.5f + 0.5f * sine(TWO_PI * 38.0f * t));
     });
     low_pass(out, 0.07f);
     apply_gain(out, 0.8f);
@@ -227,9 +292,8 @@ std::vector<float> snore() {
 }
 
 std::vector<float> sneeze() {
-    Noise noise;
-    auto out = render(0.35f, [&](uint32_t, float t, uint32_t) {
-        return noise.next() * std::exp(-16.0f * std::abs(t - 0.05f));
+    auto out = render_noisy(0.35f, [](Lanes, Lanes t, float, Lanes noise) {
+        return noise * expo(-16.0f * magnitude(t - 0.05f));
     });
     low_pass(out, 0.5f);
     apply_gain(out, 0.4f);
@@ -237,6 +301,8 @@ std::vector<float> sneeze() {
 }
 
 }  // namespace
+
+float synth_sine(float x) { return sine(Lanes{} + x)[0]; }
 
 float Noise::next() {
     x ^= x << 13;

@@ -119,6 +119,28 @@ TEST(Noise, FirstDrawsFromTheSeed) {
     for (double e : expected) EXPECT_NEAR(noise.next(), e, 1e-7);
 }
 
+TEST(SynthSine, WithinThreeUlpsOverTheRangeTheRecipesUse) {
+    // Arguments across the whole range, and the floats nearest to multiples
+    // of pi/2, where the reduction has the least room.
+    std::vector<float> xs;
+    for (float x = -50000.0f; x < 50000.0f; x += 0.731f + std::fabs(x) * 1e-3f) xs.push_back(x);
+    for (int k = 1; k < 30000; k += 7) xs.push_back(float(k * PI / 2));
+    xs.push_back(0.0f);
+    double worst = 0;
+    float worst_x = 0;
+    for (float x : xs) {
+        const double exact = std::sin(double(x));
+        const double ulp = exact == 0 ? 1e-45 : std::ldexp(1.0, std::ilogb(float(exact)) - 23);
+        const double err = std::fabs(double(synth_sine(x)) - exact) / ulp;
+        if (err > worst) {
+            worst = err;
+            worst_x = x;
+        }
+    }
+    EXPECT_LE(worst, 3.0) << "at " << worst_x;
+    EXPECT_EQ(synth_sine(0.0f), 0.0f);
+}
+
 TEST(LowPass, SecondPassStartsAgainFromZero) {
     std::vector<float> buffer = {1, 1, 1};
     low_pass(buffer, 0.5f);
