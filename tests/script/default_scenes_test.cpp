@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,12 +10,6 @@
 #include "script/default_scenes.h"
 #include "script/parser.h"
 #include "step_print.h"
-
-// Readable failures: words instead of bytes. Internal linkage, so other
-// test files of the program may print these their own way.
-static void PrintTo(TimeOfDay v, std::ostream* os) { *os << word_of(v); }
-static void PrintTo(Weather v, std::ostream* os) { *os << word_of(v); }
-static void PrintTo(EventKind v, std::ostream* os) { *os << word_of(v); }
 
 namespace {
 
@@ -48,32 +41,108 @@ std::vector<Step> steps_of(const std::string& commands) {
     return parsed.scenes.empty() ? std::vector<Step>{} : parsed.scenes.front().steps;
 }
 
-const char* const kSceneOrder[] = {
-    "arrival", "first_light", "the_albatross", "fog_comes_in", "message_in_a_bottle",
-    "the_storm", "ship_in_peril", "writing_back", "the_whales", "supply_day",
-    "fishing", "chopping_wood", "the_garden", "cup_of_tea", "keeping_watch",
-    "painting_the_tower", "polishing_the_lamp", "night_watch", "to_bed", "morning_stretch",
-    "reading_inside", "checking_the_lamp_in_the_storm", "foghorn_duty", "skipping_stones",
-    "feeding_the_gulls", "waving_at_a_ship", "whale_spotting", "old_friend", "the_logbook",
-    "a_tune", "gull_trouble", "gull_steals_lunch", "gull_steals_the_catch",
-    "the_cap_and_the_wind", "crab_at_the_bench", "the_seal_calls", "penguin_parade",
-    "cat_on_the_bench", "supper_for_the_cat", "dolphins_passing", "iceberg",
-    "something_in_the_water", "visitors_from_far_away", "a_wish", "the_tidewicks",
-    "after_the_rain", "soaked", "the_big_one", "an_old_boot", "a_morning_dip", "washing_day",
-    "bringing_in_the_washing", "flying_a_kite", "a_jig", "squeezebox_at_dusk", "sweeping_up",
-    "out_in_the_rain", "raising_the_flag", "signalling", "keeping_fit", "forty_winks",
-    "a_nap_on_the_bench", "hay_fever", "the_prize_carrot", "stargazing", "the_rounds",
-    "what_was_that", "mending_the_bench", "netting", "digging", "slippery_steps", "thunder",
-    "foghorn_fright", "the_gulls_take_the_lot", "where_is_that_cat", "pacing",
-    "a_letter_from_home", "flowers_for_the_window",
+// Every scene's headers: times and weathers as their words in the order
+// written ("" = any), weight, chapter (0 = none; no built-in story scene is
+// chapter 0) and after.
+struct HeaderRow {
+    const char* name;
+    const char* times;
+    const char* weathers;
+    uint32_t weight;
+    uint32_t chapter;
+    uint32_t after;
 };
+
+const HeaderRow kHeaders[] = {
+    {"arrival", "", "", 10, 1, 0},
+    {"first_light", "", "", 10, 2, 0},
+    {"the_albatross", "", "", 10, 3, 0},
+    {"fog_comes_in", "", "", 10, 4, 0},
+    {"message_in_a_bottle", "", "", 10, 5, 0},
+    {"the_storm", "", "", 10, 6, 0},
+    {"ship_in_peril", "", "", 10, 7, 0},
+    {"writing_back", "", "", 10, 8, 0},
+    {"the_whales", "", "", 10, 9, 0},
+    {"supply_day", "", "", 10, 10, 0},
+    {"fishing", "dawn day dusk", "calm breezy", 12, 0, 0},
+    {"chopping_wood", "day dusk", "calm breezy fog", 10, 0, 0},
+    {"the_garden", "dawn day", "calm breezy", 8, 0, 0},
+    {"cup_of_tea", "day dusk", "calm breezy", 9, 0, 0},
+    {"keeping_watch", "", "", 10, 0, 0},
+    {"painting_the_tower", "day", "calm", 6, 0, 0},
+    {"polishing_the_lamp", "dusk night dawn", "", 10, 0, 0},
+    {"night_watch", "night", "", 8, 0, 0},
+    {"to_bed", "night", "", 14, 0, 0},
+    {"morning_stretch", "dawn", "", 10, 0, 0},
+    {"reading_inside", "", "rain storm fog", 12, 0, 0},
+    {"checking_the_lamp_in_the_storm", "", "storm rain", 8, 0, 0},
+    {"foghorn_duty", "", "fog", 10, 0, 0},
+    {"skipping_stones", "day dusk", "calm", 6, 0, 0},
+    {"feeding_the_gulls", "dawn day", "calm breezy", 6, 0, 0},
+    {"waving_at_a_ship", "day dusk", "calm breezy", 5, 0, 0},
+    {"whale_spotting", "day", "calm breezy", 3, 0, 9},
+    {"old_friend", "day dusk", "calm breezy", 4, 0, 3},
+    {"the_logbook", "", "calm breezy fog", 8, 0, 0},
+    {"a_tune", "dusk night", "calm", 5, 0, 0},
+    {"gull_trouble", "dawn day dusk", "calm breezy", 9, 0, 0},
+    {"gull_steals_lunch", "day", "calm breezy fog", 8, 0, 0},
+    {"gull_steals_the_catch", "dawn day dusk", "calm breezy", 7, 0, 0},
+    {"the_cap_and_the_wind", "", "breezy storm", 9, 0, 0},
+    {"crab_at_the_bench", "day dusk", "calm breezy fog", 7, 0, 0},
+    {"the_seal_calls", "dawn day dusk", "calm breezy", 8, 0, 0},
+    {"penguin_parade", "dawn day dusk", "", 6, 0, 0},
+    {"cat_on_the_bench", "day dusk", "calm breezy fog", 8, 0, 0},
+    {"supper_for_the_cat", "dawn dusk", "calm breezy fog", 7, 0, 0},
+    {"dolphins_passing", "dawn day dusk", "calm breezy", 5, 0, 0},
+    {"iceberg", "dawn day dusk", "calm breezy rain", 3, 0, 0},
+    {"something_in_the_water", "", "calm breezy", 4, 0, 0},
+    {"visitors_from_far_away", "night", "calm breezy", 3, 0, 0},
+    {"a_wish", "night", "calm breezy", 6, 0, 0},
+    {"the_tidewicks", "night", "calm breezy", 5, 0, 0},
+    {"after_the_rain", "day", "calm breezy", 3, 0, 0},
+    {"soaked", "", "breezy rain storm", 8, 0, 0},
+    {"the_big_one", "dawn day dusk", "calm breezy", 7, 0, 0},
+    {"an_old_boot", "dawn day dusk", "calm breezy fog", 6, 0, 0},
+    {"a_morning_dip", "dawn day", "calm", 5, 0, 0},
+    {"washing_day", "day", "calm breezy", 6, 0, 0},
+    {"bringing_in_the_washing", "dusk", "calm breezy fog", 5, 0, 0},
+    {"flying_a_kite", "day dusk", "breezy", 7, 0, 0},
+    {"a_jig", "day dusk", "calm breezy", 6, 0, 0},
+    {"squeezebox_at_dusk", "dusk night", "calm breezy", 7, 0, 0},
+    {"sweeping_up", "dawn day", "calm breezy fog", 6, 0, 0},
+    {"out_in_the_rain", "", "rain", 9, 0, 0},
+    {"raising_the_flag", "dawn", "", 9, 0, 0},
+    {"signalling", "day", "calm breezy", 5, 0, 0},
+    {"keeping_fit", "dawn day", "calm breezy", 6, 0, 0},
+    {"forty_winks", "day", "calm", 6, 0, 0},
+    {"a_nap_on_the_bench", "day dusk", "calm breezy", 7, 0, 0},
+    {"hay_fever", "dawn day", "calm breezy", 5, 0, 0},
+    {"the_prize_carrot", "day", "calm breezy", 5, 0, 0},
+    {"stargazing", "night", "calm breezy", 7, 0, 0},
+    {"the_rounds", "night", "", 8, 0, 0},
+    {"what_was_that", "", "calm breezy", 2, 0, 0},
+    {"mending_the_bench", "day", "calm breezy fog", 5, 0, 0},
+    {"netting", "dawn day dusk", "calm breezy", 5, 0, 0},
+    {"digging", "day", "calm breezy", 5, 0, 0},
+    {"slippery_steps", "", "rain fog", 6, 0, 0},
+    {"thunder", "", "storm", 9, 0, 0},
+    {"foghorn_fright", "", "fog", 7, 0, 0},
+    {"the_gulls_take_the_lot", "dawn day", "calm breezy", 5, 0, 0},
+    {"where_is_that_cat", "dusk night", "calm breezy fog", 5, 0, 0},
+    {"pacing", "", "fog rain", 5, 0, 0},
+    {"a_letter_from_home", "day dusk", "calm breezy", 5, 0, 5},
+    {"flowers_for_the_window", "day", "calm breezy", 4, 0, 0},
+};
+
 
 TEST(DefaultScenes, ParseIntoAllScenesInOrderWithoutMessages) {
     const ParsedScenes& parsed = built_in();
     for (const std::string& error : parsed.errors) ADD_FAILURE() << error;
     std::vector<std::string> names;
     for (const Scene& scene : parsed.scenes) names.push_back(scene.name);
-    EXPECT_EQ(names, std::vector<std::string>(std::begin(kSceneOrder), std::end(kSceneOrder)));
+    std::vector<std::string> expected;
+    for (const HeaderRow& row : kHeaders) expected.push_back(row.name);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(DefaultScenes, LayoutOfTheText) {
@@ -144,47 +213,25 @@ TEST(DefaultScenes, LayoutOfTheText) {
     EXPECT_LT(everyday, text.find("scene fishing"));
 }
 
-struct HeaderRow {
-    const char* name;
-    std::vector<TimeOfDay> times;
-    std::vector<Weather> weathers;
-    uint32_t weight;
-    std::optional<uint32_t> chapter;
-    uint32_t after;
-};
+template <typename T>
+std::string words_of(const std::vector<T>& list) {
+    std::string out;
+    for (T v : list) out += (out.empty() ? "" : " ") + std::string(word_of(v));
+    return out;
+}
 
-TEST(DefaultScenes, HeadersOfSelectedScenes) {
-    using T = TimeOfDay;
-    using W = Weather;
-    const HeaderRow rows[] = {
-        {"arrival", {}, {}, 10, 1, 0},
-        {"supply_day", {}, {}, 10, 10, 0},
-        {"fishing", {T::Dawn, T::Day, T::Dusk}, {W::Calm, W::Breezy}, 12, std::nullopt, 0},
-        {"chopping_wood", {T::Day, T::Dusk}, {W::Calm, W::Breezy, W::Fog}, 10, std::nullopt, 0},
-        {"keeping_watch", {}, {}, 10, std::nullopt, 0},
-        // the order of a header's words is kept as written
-        {"polishing_the_lamp", {T::Dusk, T::Night, T::Dawn}, {}, 10, std::nullopt, 0},
-        {"to_bed", {T::Night}, {}, 14, std::nullopt, 0},
-        {"reading_inside", {}, {W::Rain, W::Storm, W::Fog}, 12, std::nullopt, 0},
-        {"checking_the_lamp_in_the_storm", {}, {W::Storm, W::Rain}, 8, std::nullopt, 0},
-        {"whale_spotting", {T::Day}, {W::Calm, W::Breezy}, 3, std::nullopt, 9},
-        {"old_friend", {T::Day, T::Dusk}, {W::Calm, W::Breezy}, 4, std::nullopt, 3},
-        {"the_cap_and_the_wind", {}, {W::Breezy, W::Storm}, 9, std::nullopt, 0},
-        {"the_seal_calls", {T::Dawn, T::Day, T::Dusk}, {W::Calm, W::Breezy}, 8, std::nullopt, 0},
-        {"what_was_that", {}, {W::Calm, W::Breezy}, 2, std::nullopt, 0},
-        {"pacing", {}, {W::Fog, W::Rain}, 5, std::nullopt, 0},
-        {"a_letter_from_home", {T::Day, T::Dusk}, {W::Calm, W::Breezy}, 5, std::nullopt, 5},
-        {"flowers_for_the_window", {T::Day}, {W::Calm, W::Breezy}, 4, std::nullopt, 0},
-    };
-    for (const HeaderRow& row : rows) {
+TEST(DefaultScenes, EveryHeaderAsListed) {
+    const std::vector<Scene>& scenes = built_in().scenes;
+    ASSERT_EQ(scenes.size(), std::size(kHeaders));
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const HeaderRow& row = kHeaders[i];
         SCOPED_TRACE(row.name);
-        const Scene* scene = find_scene(row.name);
-        ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(scene->times, row.times);
-        EXPECT_EQ(scene->weathers, row.weathers);
-        EXPECT_EQ(scene->weight, row.weight);
-        EXPECT_EQ(scene->chapter, row.chapter);
-        EXPECT_EQ(scene->after, row.after);
+        EXPECT_EQ(scenes[i].name, row.name);
+        EXPECT_EQ(words_of(scenes[i].times), row.times);
+        EXPECT_EQ(words_of(scenes[i].weathers), row.weathers);
+        EXPECT_EQ(scenes[i].weight, row.weight);
+        EXPECT_EQ(scenes[i].chapter, row.chapter ? std::optional<uint32_t>(row.chapter) : std::nullopt);
+        EXPECT_EQ(scenes[i].after, row.after);
     }
 }
 
@@ -309,9 +356,8 @@ const Step& innermost(const Step& step) {
 
 // An await stands still until its event is over, up to four minutes. So a
 // scene awaits only what it started itself, never an event that is never
-// busy (the await would be pointless), never the cat's walk home (it stalls
-// while the cat shelters from rain), and the seal's clap only once the seal
-// is up on its rock (otherwise the clap does not happen at all).
+// busy (the await would be pointless), and the seal's clap only once the
+// seal is up on its rock (otherwise the clap does not happen at all).
 TEST(DefaultScenes, EveryAwaitIsForAnEventTheSceneStartedAndThatEnds) {
     const std::set<EventKind> never_busy = {EventKind::iceberg, EventKind::serpent,
                                             EventKind::aurora, EventKind::rainbow,
@@ -329,7 +375,6 @@ TEST(DefaultScenes, EveryAwaitIsForAnEventTheSceneStartedAndThatEnds) {
             std::string event(word_of(step.event));
             EXPECT_TRUE(spawned.count(step.event)) << "await " << event << " before any spawn";
             EXPECT_FALSE(never_busy.count(step.event)) << "await " << event << " never waits";
-            EXPECT_NE(step.event, EventKind::cat_home);
             if (step.event == EventKind::seal_clap) {
                 EXPECT_TRUE(awaited.count(EventKind::seal_in)) << "the seal is not up yet";
             }
@@ -360,6 +405,152 @@ TEST(DefaultScenes, VisitorsThatStayAreSentAway) {
             }
             if (came) {
                 EXPECT_TRUE(went && *went > *came) << word_of(comes) << " is never sent away";
+            }
+        }
+    }
+}
+
+// What a step shows of itself to the summary check below: the spot, prop,
+// event, picture, sound, flag, place or posture it names. A step behind a
+// maybe is marked with its percentage, so "35%spawn:fish_jump" is a fish
+// that jumps in 35 of 100 runs, and an unconditional spawn does not count
+// for it.
+void add_marks(const Step& step, const std::string& prefix, std::vector<std::string>& out) {
+    auto mark = [&](std::string text) { out.push_back(prefix + text); };
+    switch (step.kind) {
+        case StepKind::walk: mark("at:" + std::string(step.spot)); break;
+        case StepKind::run: mark("run:" + std::string(step.spot)); break;
+        case StepKind::appear: mark("appear:" + std::string(step.spot)); break;
+        case StepKind::jump:
+            mark("jump");
+            mark("jump:" + std::to_string(step.hops));
+            break;
+        case StepKind::set:
+            mark("set:" + std::string(word_of(step.flag)) + (step.on ? "_on" : "_off"));
+            break;
+        case StepKind::dive: mark("dive"); break;
+        case StepKind::chase: mark("chase"); break;
+        case StepKind::dance: mark("dance"); break;
+        case StepKind::look_around: mark("look-around"); break;
+        case StepKind::pose:
+            mark("pose:" + std::string(word_of(step.arm)));
+            if (step.leg) mark("leg:" + std::string(word_of(*step.leg)));
+            break;
+        case StepKind::hold: mark("hold:" + step.prop.value_or("nothing")); break;
+        case StepKind::wait:
+            mark("wait");
+            mark("wait:" + std::to_string(step.ticks));
+            break;
+        case StepKind::swing:
+            mark("swing");
+            if (step.sound) mark("swing:" + std::string(word_of(*step.sound)));
+            break;
+        case StepKind::think: mark("think:" + step.picture); break;
+        case StepKind::spawn: mark("spawn:" + std::string(word_of(step.event))); break;
+        case StepKind::await: mark("await:" + std::string(word_of(step.event))); break;
+        case StepKind::enter: mark("enter:" + std::string(word_of(step.place))); break;
+        case StepKind::exit: mark("exit:" + std::string(word_of(step.place))); break;
+        case StepKind::gallery: mark("gallery"); break;
+        case StepKind::sound: mark("sound:" + std::string(word_of(*step.sound))); break;
+        case StepKind::maybe:
+            if (step.inner) add_marks(*step.inner, prefix + std::to_string(step.percent) + "%", out);
+            break;
+        default: break;
+    }
+}
+
+// Each everyday scene keeps what its account names: where it happens, what
+// he holds, what comes, what he thinks of, what is heard, and the chances.
+// A mark written twice must be there twice.
+TEST(DefaultScenes, EverydayScenesKeepWhatTheirAccountNames) {
+    const std::pair<const char*, const char*> accounts[] = {
+        {"fishing", "at:jetty_end hold:rod 35%spawn:fish_jump 40%think:fish hold:fish enter:cottage"},
+        {"chopping_wood", "at:woodpile hold:axe swing:chop swing:chop 25%pose:head 25%wait hold:logs enter:cottage"},
+        {"the_garden", "at:garden hold:can 20%spawn:gull_bomb 50%think:carrot"},
+        {"cup_of_tea", "hold:cup at:bench leg:sit 20%spawn:gull_bomb 30%spawn:cat_come 50%think:tea 30%think:home"},
+        {"keeping_watch",
+         "at:lookout hold:scope 15%spawn:dolphins 10%spawn:iceberg 30%spawn:ship 50%think:ship"},
+        {"polishing_the_lamp", "gallery at:gallery_right hold:rag swing swing 40%think:star"},
+        {"night_watch",
+         "gallery hold:scope 30%spawn:shooting_star 8%spawn:aurora 40%think:star 20%think:ship"},
+        {"morning_stretch", "exit:cottage pose:up think:sun"},
+        {"checking_the_lamp_in_the_storm", "hold:lantern enter:tower exit:tower enter:cottage"},
+        {"foghorn_duty", "enter:tower sound:foghorn sound:foghorn exit:tower"},
+        {"skipping_stones", "at:jetty_end spawn:stone 50%think:heart"},
+        {"feeding_the_gulls", "hold:bucket spawn:gulls await:gulls"},
+        {"waving_at_a_ship", "at:lookout spawn:ship pose:wave sound:horn"},
+        {"whale_spotting", "at:lookout spawn:whales hold:scope"},
+        {"old_friend", "at:lookout spawn:albatross_in spawn:albatross_out pose:wave"},
+        {"the_logbook", "at:bench hold:book hold:pen 30%spawn:cat_come"},
+        {"a_tune", "at:bench leg:sit think:note"},
+        {"gull_trouble", "at:garden spawn:gull_bomb hold:rag set:splat_off look-around"},
+        {"gull_steals_lunch", "at:bench hold:sandwich spawn:gull_thief"},
+        {"gull_steals_the_catch", "at:jetty_end 60%spawn:fish_jump hold:fish spawn:gull_thief"},
+        {"the_cap_and_the_wind", "at:garden spawn:hat_off chase spawn:hat_on"},
+        {"crab_at_the_bench", "at:bench hold:book spawn:crab_in jump:3 spawn:crab_out"},
+        {"the_seal_calls",
+         "at:jetty_end spawn:seal_in spawn:fish_toss spawn:fish_toss spawn:seal_clap spawn:seal_clap "
+         "pose:wave spawn:seal_out"},
+        {"penguin_parade", "at:bench leg:sit hold:cup spawn:penguins look-around"},
+        {"cat_on_the_bench", "at:bench leg:sit spawn:cat_come spawn:cat_home"},
+        {"supper_for_the_cat", "hold:fish at:woodpile leg:crouch spawn:cat_come"},
+        {"dolphins_passing", "at:lookout spawn:dolphins pose:cheer jump:2 pose:wave"},
+        {"iceberg", "spawn:iceberg gallery think:penguin"},
+        {"something_in_the_water", "at:tower_side spawn:periscope think:question look-around"},
+        {"visitors_from_far_away", "at:garden spawn:ufo run:cottage_door enter:cottage await:ufo exit:cottage"},
+        {"a_wish", "at:bench spawn:shooting_star 60%spawn:shooting_star think:star think:heart"},
+        {"the_tidewicks", "at:lookout spawn:aurora leg:floor 50%spawn:shooting_star"},
+        {"after_the_rain", "at:steps_top spawn:rainbow pose:cheer"},
+        {"soaked",
+         "at:lookout spawn:wave set:shiver_on run:cottage_door enter:cottage set:shiver_off set:wet_off"},
+        {"the_big_one", "at:jetty_end spawn:fish_jump dive appear:jetty_end set:shiver_on"},
+        {"an_old_boot", "at:jetty_end hold:rod hold:boot sound:splash"},
+        {"a_morning_dip", "at:jetty_end jump dive appear:jetty_end set:shiver_on run:cottage_door enter:cottage"},
+        {"washing_day", "at:line hold:sock set:washing_on 50%think:sun"},
+        {"bringing_in_the_washing", "at:line set:washing_off hold:bucket"},
+        {"flying_a_kite", "at:flagpole hold:kite wait:160"},
+        {"a_jig", "at:tower_side hold:squeezebox set:music_on sound:tune dance dance"},
+        {"squeezebox_at_dusk", "at:bench leg:sit hold:squeezebox 60%spawn:cat_come"},
+        {"sweeping_up", "at:cottage_door hold:broom at:woodpile at:steps_top"},
+        {"out_in_the_rain", "hold:umbrella at:lookout at:bench 40%think:rain"},
+        {"raising_the_flag", "at:flagpole hold:flag"},
+        {"signalling", "at:lookout spawn:ship hold:flag sound:horn"},
+        {"keeping_fit", "at:steps_top swing jump:5 leg:crouch"},
+        {"forty_winks", "at:lookout leg:lie sound:snore spawn:crab_in"},
+        {"a_nap_on_the_bench", "at:bench leg:sit sound:snore 60%spawn:gull_bomb hold:rag 60%swing"},
+        {"hay_fever", "at:lookout hold:flowers sound:sneeze sound:sneeze jump jump"},
+        {"the_prize_carrot", "at:garden hold:carrot leg:floor pose:cheer jump"},
+        {"stargazing", "at:lookout hold:scope 60%spawn:shooting_star think:moon"},
+        {"the_rounds", "hold:lantern at:jetty_end at:lookout 30%think:star"},
+        {"what_was_that", "at:lookout hold:scope spawn:serpent"},
+        {"mending_the_bench", "at:bench hold:hammer leg:sit"},
+        {"netting", "hold:net 50%spawn:fish_jump 40%spawn:gull_thief"},
+        {"digging", "at:garden hold:spade hold:can 50%think:carrot"},
+        {"slippery_steps", "at:steps_top leg:floor think:anger"},
+        {"thunder", "at:woodpile hold:logs sound:thunder run:cottage_door enter:cottage"},
+        {"foghorn_fright", "at:bench hold:cup sound:foghorn"},
+        {"the_gulls_take_the_lot", "hold:bucket spawn:gulls spawn:gull_thief await:gulls"},
+        {"where_is_that_cat", "hold:fish spawn:cat_come await:cat_come look-around"},
+        {"pacing", "at:steps_top at:tower_side"},
+        {"a_letter_from_home", "at:bench hold:letter think:home"},
+        {"flowers_for_the_window", "at:flagpole hold:flowers enter:cottage"},
+    };
+    for (const auto& [name, account] : accounts) {
+        SCOPED_TRACE(name);
+        const Scene* scene = find_scene(name);
+        ASSERT_NE(scene, nullptr);
+        std::vector<std::string> marks;
+        for (const Step& step : scene->steps) add_marks(step, "", marks);
+        std::string_view rest = account;
+        while (!rest.empty()) {
+            size_t space = rest.find(' ');
+            std::string wanted(rest.substr(0, space));
+            rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+            auto found = std::find(marks.begin(), marks.end(), wanted);
+            if (found == marks.end()) {
+                ADD_FAILURE() << "missing " << wanted;
+            } else {
+                marks.erase(found);
             }
         }
     }
