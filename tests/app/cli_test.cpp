@@ -301,6 +301,40 @@ TEST_F(Cli, ChapterAndSnapshotRunsLeaveTheStoryAlone) {
     }
 }
 
+// One mode runs, by precedence: an unknown scene before any mode, the
+// snapshot before the bench, a bench even when window options are given.
+// Without a display a window run could not get to a bench line.
+TEST_F(Cli, ModesByPrecedence) {
+    const std::string shots = (base() / "shots").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        bool snapshot_ran;
+        bool bench_ran;
+    };
+    const Case cases[] = {
+        {{"--bench", "16", "16", "1", "--snapshot", shots, "1", "1"}, 0, true, false},
+        {{"--snapshot", shots, "1", "1", "--bench", "16", "16", "1"}, 0, true, false},
+        {{"--fullscreen", "--cover-others", "--saver", "--bench", "16", "16", "1"}, 0, false, true},
+        {{"--bench", "16", "16", "1", "--scene", "no_such_scene"}, 2, false, false},
+        {{"--scene", "no_such_scene", "--snapshot", shots, "1", "1"}, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove_all(shots, ec);
+        Launch launch;
+        launch.args = c.args;
+        launch.env["XDG_CONFIG_HOME"] = base().string();
+        launch.env["DISPLAY"] = std::nullopt;
+        launch.env["WAYLAND_DISPLAY"] = std::nullopt;
+        launch.env["SDL_VIDEODRIVER"] = "no_such_driver";
+        const Result r = run(launch);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(fs::exists(shots), c.snapshot_ran) << c.args[0];
+        EXPECT_EQ(r.out.find(" picture: ") != std::string::npos, c.bench_ran) << c.args[0] << ": " << r.out;
+    }
+}
+
 TEST_F(Cli, FailedSaveWarnsAndKeepsTheOldFile) {
     const std::string old = state_text(3, "1999-01-01", true, true);
     write_file(dir() / "state.ini", old);
