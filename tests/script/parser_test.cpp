@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "script/parser.h"
+#include "small_stack.h"
 #include "step_print.h"
 
 namespace {
@@ -216,6 +217,11 @@ TEST(Parser, StateMachine) {
          "scene late\nwalk\n",
          {},
          {"x:2: 'walk' needs more arguments", "x: scene late has no 'end'"}},
+        {"a byte-order mark is a character of the first word",
+         "\xef\xbb\xbfscene a\nhide\nend\n",
+         {},
+         {"x:1: '\xef\xbb\xbfscene' outside a scene", "x:2: 'hide' outside a scene",
+          "x:3: 'end' outside a scene"}},
         {"headers may stand between commands",
          "scene a\nhide\ntime dusk\nleave\nweather rain\nend\n",
          {"a"},
@@ -279,6 +285,7 @@ TEST(Parser, OtherCharactersDoNotSeparateWords) {
         {"walk\xe2\x80\x8b" "bench", "unknown command 'walk\xe2\x80\x8b" "bench'"},  // zero-width space
         {"walk\xe1\xa0\x8e" "bench", "unknown command 'walk\xe1\xa0\x8e" "bench'"},  // vowel separator
         {"walk\x1f" "bench", "unknown command 'walk\x1f" "bench'"},
+        {"walk\xef\xbb\xbf" "bench", "unknown command 'walk\xef\xbb\xbf" "bench'"},  // no-break zero width
         {"walk \xa0", "unknown spot '\xa0'"},                  // a lone continuation byte
         {"walk \xc2", "unknown spot '\xc2'"},                  // cut-off sequence
         {"walk \xe0\x80\xa0x", "unknown spot '\xe0\x80\xa0x'"},  // overlong form of a space
@@ -299,22 +306,24 @@ TEST(Parser, SourceNameAndLineNumbersInMessages) {
 }
 
 TEST(Parser, DeepMaybeChainInASceneText) {
-    constexpr size_t depth = 100000;
-    std::string text = "scene deep\n";
-    for (size_t i = 0; i < depth; ++i) text += "maybe 99 ";
-    text += "sound bell\nend\n";
-    ParsedScenes parsed = parse_scenes("d", text);
-    ASSERT_EQ(parsed.errors, Errors{});
-    ASSERT_EQ(parsed.scenes.size(), 1u);
-    ASSERT_EQ(parsed.scenes[0].steps.size(), 1u);
-    size_t levels = 0;
-    const Step* s = &parsed.scenes[0].steps[0];
-    for (; s->kind == StepKind::maybe; s = s->inner.get()) ++levels;
-    EXPECT_EQ(levels, depth);
-    EXPECT_EQ(s->sound, SoundKind::bell);
+    run_on_small_stack([] {
+        constexpr size_t depth = 100000;
+        std::string text = "scene deep\n";
+        for (size_t i = 0; i < depth; ++i) text += "maybe 99 ";
+        text += "sound bell\nend\n";
+        ParsedScenes parsed = parse_scenes("d", text);
+        ASSERT_EQ(parsed.errors, Errors{});
+        ASSERT_EQ(parsed.scenes.size(), 1u);
+        ASSERT_EQ(parsed.scenes[0].steps.size(), 1u);
+        size_t levels = 0;
+        const Step* s = &parsed.scenes[0].steps[0];
+        for (; s->kind == StepKind::maybe; s = s->inner.get()) ++levels;
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(s->sound, SoundKind::bell);
 
-    std::vector<Scene> copies(2, parsed.scenes[0]);
-    EXPECT_EQ(copies[1].steps[0], parsed.scenes[0].steps[0]);
+        std::vector<Scene> copies(2, parsed.scenes[0]);
+        EXPECT_EQ(copies[1].steps[0], parsed.scenes[0].steps[0]);
+    });
 }
 
 }  // namespace

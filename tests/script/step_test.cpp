@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "script/step.h"
+#include "small_stack.h"
 #include "step_print.h"
 
 namespace {
@@ -292,41 +293,48 @@ TEST(Step, AssigningAStepItsOwnInnerStep) {
 }
 
 // A line with this many nested prefixes must be parsed, copied, compared and
-// destroyed without recursion; recursion this deep overflows the stack
-// (under AddressSanitizer long before).
+// destroyed without recursion; recursion this deep overflows the small stack
+// the test runs on.
 TEST(Step, DeepMaybeChain) {
-    constexpr size_t depth = 100000;
-    std::vector<std::string_view> words;
-    for (size_t i = 0; i < depth; ++i) {
-        words.push_back("maybe");
-        words.push_back(i % 2 ? "50" : "+120");
-    }
-    words.push_back("wait");
-    words.push_back("2");
+    run_on_small_stack([] {
+        constexpr size_t depth = 100000;
+        std::vector<std::string_view> words;
+        for (size_t i = 0; i < depth; ++i) {
+            words.push_back("maybe");
+            words.push_back(i % 2 ? "50" : "+120");
+        }
+        words.push_back("wait");
+        words.push_back("2");
 
-    Expected<Step> parsed = parse_step(words);
-    ASSERT_TRUE(parsed) << parsed.error;
-    size_t levels = 0;
-    const Step* s = &*parsed;
-    for (; s->kind == StepKind::maybe; s = s->inner.get()) {
-        EXPECT_EQ(s->percent, levels % 2 ? 50u : 100u);
-        ++levels;
-    }
-    EXPECT_EQ(levels, depth);
-    EXPECT_EQ(s->kind, StepKind::wait);
-    EXPECT_EQ(s->ticks, 40u);
-    EXPECT_EQ(s->inner, nullptr);
+        Expected<Step> parsed = parse_step(words);
+        ASSERT_TRUE(parsed) << parsed.error;
+        size_t levels = 0;
+        const Step* s = &*parsed;
+        for (; s->kind == StepKind::maybe; s = s->inner.get()) {
+            EXPECT_EQ(s->percent, levels % 2 ? 50u : 100u);
+            ++levels;
+        }
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(s->kind, StepKind::wait);
+        EXPECT_EQ(s->ticks, 40u);
+        EXPECT_EQ(s->inner, nullptr);
 
-    Step copy = clone_step(*parsed);
-    EXPECT_EQ(copy, *parsed);
-    Step moved = std::move(copy);
-    EXPECT_EQ(moved, *parsed);
-    std::vector<Step> many(3, moved);
-    EXPECT_EQ(many[2], *parsed);
+        Step copy = clone_step(*parsed);
+        EXPECT_EQ(copy, *parsed);
+        Step moved = std::move(copy);
+        EXPECT_EQ(moved, *parsed);
+        std::vector<Step> many(3, moved);
+        EXPECT_EQ(many[2], *parsed);
+        // Assigning over a deep chain drops the old chain without recursion too.
+        many[0] = make(StepKind::hide);
+        many[1] = *parsed;
+        EXPECT_EQ(many[1], *parsed);
+        EXPECT_EQ(many[0], make(StepKind::hide));
 
-    words.back() = "x";
-    Expected<Step> refused = parse_step(words);
-    EXPECT_EQ(refused.error, "'x' is not a number of seconds");
+        words.back() = "x";
+        Expected<Step> refused = parse_step(words);
+        EXPECT_EQ(refused.error, "'x' is not a number of seconds");
+    });
 }
 
 }  // namespace
