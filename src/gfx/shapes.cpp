@@ -79,6 +79,10 @@ struct Points {
     std::span<const Point> span() const { return {p.data(), n}; }
 };
 
+// A sine or cosine of a whole number of degrees as f32, with the zeros of
+// 90 and 180 degrees exact.
+float exact_trig(double v) { return std::abs(v) < 1e-12 ? 0.0f : float(v); }
+
 }  // namespace
 
 void fill_polygon(Canvas& canvas, std::span<const Point> points, Colour colour, float alpha) {
@@ -163,7 +167,7 @@ void fill_dome(Canvas& canvas, float cx, float cy, float rx, float ry, Colour co
         std::array<std::array<float, 2>, 21> t{};
         for (int k = 0; k <= 20; ++k) {
             const double a = double(k) * 9.0 * 3.14159265358979323846 / 180.0;
-            t[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+            t[size_t(k)] = {exact_trig(std::cos(a)), exact_trig(std::sin(a))};
         }
         return t;
     }();
@@ -291,7 +295,7 @@ void fill_frame_ellipse(Canvas& canvas, const Frame& frame, float cx, float cy, 
         std::array<std::array<float, 2>, 18> t{};
         for (int k = 0; k < 18; ++k) {
             const double a = double(k) * 20.0 * 3.14159265358979323846 / 180.0;
-            t[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+            t[size_t(k)] = {exact_trig(std::cos(a)), exact_trig(std::sin(a))};
         }
         return t;
     }();

@@ -79,9 +79,9 @@ std::vector<double> reference(const Canvas& canvas, const std::vector<Point>& lo
     return out;
 }
 
-std::vector<Point> random_polygon(std::mt19937& rng, int kind, float cx, float cy, float size) {
+std::vector<Point> random_polygon(std::mt19937& rng, int kind, float cx, float cy, float size, int max_points) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const int n = 3 + int(unit(rng) * 14);
+    const int n = 3 + int(unit(rng) * float(max_points - 3));
     std::vector<Point> pts;
     if (kind == 2) {
         // Self-crossing: points anywhere in the box.
@@ -117,8 +117,11 @@ TEST(Rasteriser, MatchesDoublePrecisionReference) {
             const int kind = trial % 3;
             // Some polygons reach past the edges, some are tiny.
             const float size = (trial % 5 == 0 ? 0.02f : 0.6f * unit(rng)) * lw;
-            const std::vector<Point> pts =
-                random_polygon(rng, kind, (unit(rng) * 1.4f - 0.2f) * lw, (unit(rng) * 1.4f - 0.2f) * lh, size);
+            // Now and then an outline of hundreds of points, past every
+            // small-list and short-sort limit.
+            const int max_points = trial % 7 == 0 ? 400 : 17;
+            const std::vector<Point> pts = random_polygon(rng, kind, (unit(rng) * 1.4f - 0.2f) * lw,
+                                                          (unit(rng) * 1.4f - 0.2f) * lh, size, max_points);
             canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
             const std::vector<float> got = rasterise(canvas, pts);
             const std::vector<double> want = reference(canvas, pts);
