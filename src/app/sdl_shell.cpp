@@ -209,6 +209,9 @@ void request_redraw(const Window& window) {
 void focus_window(const Window& window) {
     if (window && window->sdl) {
         SDL_RaiseWindow(window->sdl);
+        // Raising alone only asks a window manager; with none (a bare X
+        // server) the keyboard would stay with the last cover window.
+        SDL_SetWindowInputFocus(window->sdl);
     }
 }
 
