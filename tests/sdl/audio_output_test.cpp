@@ -248,7 +248,7 @@ TEST(DiskOutput, ReleasingThePlayerStopsItsSource) {
     use_disk_device(env, file, "F32", 22050, 1);
     Expected<OutputStream> stream = open_sdl_output(OutputAttempt::default_buffer_size);
     ASSERT_TRUE(stream.ok()) << stream.error;
-    const size_t n = 10 * 22050;  // ten seconds, some 200 ms of disk time
+    const size_t n = 30 * 22050;  // thirty seconds, some 650 ms of disk time
     {
         Player player = stream->play(std::vector<float>(n, 0.25f), SAMPLE_RATE);
         std::this_thread::sleep_for(10ms);
