@@ -1,6 +1,7 @@
 // Building the world, and the small shared functions of its geometry and
 // clock.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "world/phases.h"
@@ -46,7 +47,9 @@ float walk_line(float x) {
     if (x > 588) return 322;
     const Segment& s = x <= 118 ? SEGMENTS[0] : x <= 170 ? SEGMENTS[1] : SEGMENTS[2];
     float t = (x - s.x0) / (s.x1 - s.x0);
-    t = std::min(std::max(t, 0.0f), 1.0f);
+    // fmax/fmin, not std::max/min: a t that is not a number clamps to 0
+    // instead of carrying the NaN into the ground height.
+    t = std::fmin(std::fmax(t, 0.0f), 1.0f);
     return s.y0 + (s.y1 - s.y0) * t;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "world/phases.h"
 #include "world/world.h"
@@ -96,6 +97,63 @@ TEST(WeatherChange, RollWalksTheRowInOrder) {
         w.rng.x = c.seed;
         change_weather(w);
         EXPECT_EQ(w.weather, c.to) << "from " << weather_name(c.from) << " roll " << c.roll;
+    }
+}
+
+TEST(Tick, DrawsComeInPhaseOrder) {
+    // One tick in which the rain runs out, a scene is chosen, the keeper
+    // blinks and the sea washes. From the generator's state the draws must
+    // be: the weather roll, its duration, wind and clouds, the scene roll
+    // (weights 10, 30, 60), the blink, the storm chance (only in a storm),
+    // then the wash. Expected values come from stepping the generator by
+    // hand in that order.
+    struct Case {
+        uint64_t state;
+        Weather weather;
+        uint32_t duration;
+        float wind;
+        float first_cloud_x;  // made by the change, then drifted once
+        size_t scene;
+        uint32_t blink;
+        uint32_t wash;
+        uint32_t rainbow;
+    } cases[] = {
+        // roll 92 -> Storm; scene roll 25; storm chance drawn (232, no flash).
+        {22, Weather::Storm, 10831, -1, 390.11453f, 1, 123, 281, 0},
+        // roll 11 -> Breezy, a rainbow by day (1200, one tick gone); scene roll 33; no storm draw.
+        {6, Weather::Breezy, 8974, -1, 672.9035f, 1, 83, 182, 1199},
+    };
+    for (const Case& c : cases) {
+        std::vector<Scene> scenes;
+        for (uint32_t weight : {10u, 30u, 60u}) {
+            Scene s;
+            s.name = "w" + std::to_string(weight);
+            s.weight = weight;
+            Step wait;
+            wait.kind = StepKind::wait;
+            wait.ticks = 1000;
+            s.steps.push_back(wait);
+            scenes.push_back(s);
+        }
+        World w = new_world(std::move(scenes), 1, {}, 1, false);
+        w.weather = Weather::Rain;
+        w.weather_ticks = 1;
+        w.pause = 0;
+        w.keeper.blink_ticks = 1;
+        w.wash_timer = 1;
+        w.rng.x = c.state;
+        advance_world(w, 12, 0);
+        SCOPED_TRACE("state " + std::to_string(c.state));
+        EXPECT_EQ(w.weather, c.weather);
+        EXPECT_EQ(w.weather_ticks, c.duration);
+        EXPECT_EQ(w.wind, c.wind);
+        ASSERT_FALSE(w.clouds.empty());
+        EXPECT_FLOAT_EQ(w.clouds[0].x, c.first_cloud_x);
+        EXPECT_EQ(w.scene_index, c.scene);
+        EXPECT_EQ(w.keeper.blink_ticks, c.blink);
+        EXPECT_EQ(w.wash_timer, c.wash);
+        EXPECT_EQ(w.flash_ticks, 0u);
+        EXPECT_EQ(w.rainbow_timer, c.rainbow);
     }
 }
 

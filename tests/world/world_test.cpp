@@ -1,6 +1,8 @@
 // Building the world, and its ground line and clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "world/world.h"
 
 namespace {
@@ -20,6 +22,12 @@ TEST(WalkLine, FollowsThePolyline) {
         {400, 322}, {588, 322}, {600, 322}, {1000, 322},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(walk_line(c.x), c.y) << "x " << c.x;
+}
+
+TEST(WalkLine, PositionThatIsNotANumberStandsOnTheGround) {
+    // The clamp takes the larger of t and 0 first: a NaN t becomes 0, so the
+    // flat top segment gives 322 rather than 322 + 0 * NaN.
+    EXPECT_EQ(walk_line(NAN), 322.0f);
 }
 
 TEST(KeeperFeet, GroundOrGalleryPlusOffsets) {
