@@ -122,22 +122,22 @@ void take_commands(Device& dev) {
             }
             continue;
         }
-        Slot* free = nullptr;
+        Slot* idle = nullptr;
         for (Slot& slot : dev.slots) {
             if (slot.source == 0) {
-                free = &slot;
+                idle = &slot;
                 break;
             }
         }
-        if (free == nullptr || !make_stream(*free, dev.spec, cmd.channels, cmd.rate)) {
+        if (idle == nullptr || !make_stream(*idle, dev.spec, cmd.channels, cmd.rate)) {
             std::vector<float> dropped = std::move(cmd.samples);
             if (!dev.finished.push(std::move(dropped))) dropped = {};
             continue;
         }
-        free->source = cmd.source;
-        free->samples = std::move(cmd.samples);
-        free->fed = 0;
-        free->flushed = false;
+        idle->source = cmd.source;
+        idle->samples = std::move(cmd.samples);
+        idle->fed = 0;
+        idle->flushed = false;
     }
 }
 
