@@ -1,7 +1,13 @@
 #include "gfx/png.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +184,56 @@ TEST(Png, FileSizesAndRoundTrip) {
     ASSERT_EQ(back.size(), px.size());
     for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(back[i], px[i] & 0xFFFFFF) << i;
     EXPECT_EQ(encode_png(640, 480, std::vector<Colour>(640 * 480, 0x123456)).size(), 922218u);
+}
+
+// A standard decoder: python's zlib reads each file back and compares it
+// with the RGB bytes of the canvas.
+const char* const ZLIB_CHECK = R"(
+import struct, sys, zlib
+png, rgb = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+w, h = int(sys.argv[3]), int(sys.argv[4])
+assert png[:8] == b'\x89PNG\r\n\x1a\n'
+pos, idat, kinds = 8, b'', []
+while pos < len(png):
+    n, = struct.unpack('>I', png[pos:pos + 4])
+    kind, body = png[pos + 4:pos + 8], png[pos + 8:pos + 8 + n]
+    assert struct.unpack('>I', png[pos + 8 + n:pos + 12 + n])[0] == zlib.crc32(kind + body) & 0xFFFFFFFF
+    kinds.append(kind)
+    if kind == b'IHDR': assert body == struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)
+    if kind == b'IDAT': idat += body
+    pos += 12 + n
+assert kinds == [b'IHDR', b'IDAT', b'IEND'], kinds
+raw = zlib.decompress(idat)
+stride = 3 * w + 1
+assert len(raw) == stride * h
+assert all(raw[r * stride] == 0 for r in range(h))
+assert b''.join(raw[r * stride + 1:(r + 1) * stride] for r in range(h)) == rgb
+)";
+
+TEST(Png, StandardDecoderReadsThePixels) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tidewick-png-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "check.py") << ZLIB_CHECK;
+    }
+    struct Size {
+        size_t w, h;
+    };
+    std::mt19937 rng(11);
+    for (Size sz : {Size{1, 1}, Size{3, 7}, Size{1456, 15}, Size{85, 256}, Size{21845, 6}}) {
+        std::vector<Colour> px(sz.w * sz.h);
+        for (Colour& p : px) p = rng();  // top bytes too: they must not reach the file
+        const Bytes file = encode_png(sz.w, sz.h, px);
+        std::string rgb;
+        for (Colour p : px) rgb += {char(p >> 16), char(p >> 8), char(p)};
+        std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::ofstream(dir / "a.rgb", std::ios::binary) << rgb;
+        const std::string cmd = "python3 '" + (dir / "check.py").string() + "' '" + (dir / "a.png").string() + "' '" +
+                                (dir / "a.rgb").string() + "' " + std::to_string(sz.w) + " " + std::to_string(sz.h);
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sz.w << " x " << sz.h;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Png, NoFileForImpossibleSizes) {
