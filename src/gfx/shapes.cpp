@@ -37,12 +37,14 @@ struct BlendSolid {
         }
         if (!(a >= 0.004f)) return;  // the mask test only lowers it further
         Colour* px = canvas.pixels.data() + i;
+        // A local copy: the pixel stores could otherwise alias the member.
+        const Colour paint = colour;
         if (!canvas.mask_test) {
             if (a > 0.996f) {
-                std::fill(px, px + count, colour);
+                std::fill(px, px + count, paint);
             } else {
                 const uint32_t d = uint32_t(256.0f * a);
-                for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], colour, d);
+                for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], paint, d);
             }
             return;
         }
@@ -58,13 +60,14 @@ struct BlendSolid {
             table_for = a;
         }
         const uint8_t* mask = canvas.mask.data() + i;
+        uint16_t weights[256];
+        std::copy(weight_of_mask, weight_of_mask + 256, weights);
+        // Selects instead of branches: the mask varies from pixel to pixel.
         for (size_t k = 0; k < count; ++k) {
-            const uint32_t w = weight_of_mask[mask[k]];
-            if (w == 256) {
-                px[k] = colour;
-            } else if (w != 0) {
-                px[k] = mix_colour(px[k], colour, w);
-            }
+            const uint32_t w = weights[mask[k]];
+            const Colour old = px[k];
+            const Colour mixed = mix_colour(old, paint, w);
+            px[k] = w == 0 ? old : (w == 256 ? paint : mixed);
         }
     }
 };
