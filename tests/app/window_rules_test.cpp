@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <set>
 
+#include "app/app.h"
 #include "app/window_rules.h"
+#include "script/default_scenes.h"
+#include "script/parser.h"
 
 using namespace std::chrono_literals;
 
@@ -151,6 +159,368 @@ TEST(ScreenshotName, TakenNamesGetANumber) {
     EXPECT_EQ(screenshot_name("20261221-050102", taken), "screenshot-20261221-050102-2.png");
     files.insert("screenshot-20261221-050102-2.png");
     EXPECT_EQ(screenshot_name("20261221-050102", taken), "screenshot-20261221-050102-3.png");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The App against a window shell of the tests' own: monitors, windows and
+// surfaces are plain records, so that what the App asks for can be checked
+// without a display.
+
+struct WindowImpl {
+    WindowAttributes attributes;
+    WindowId id = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool cursor_visible = true;
+    ~WindowImpl();
+};
+
+struct SurfaceImpl {
+    Window window;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+    int presents = 0;
+};
+
+struct EventLoop {
+    bool exit_requested = false;
+    std::optional<Instant> deadline;
+};
+
+namespace {
+
+struct FakeShell {
+    std::vector<Monitor> monitors;
+    std::vector<std::weak_ptr<WindowImpl>> windows;  // in creation order
+    std::vector<WindowId> redraws;
+    std::vector<WindowId> focused;
+    std::set<size_t> failing_windows;   // by creation number
+    std::set<size_t> failing_surfaces;  // by window creation number
+    size_t created = 0;
+    int closed = 0;
+    WindowId next_id = 7;
+};
+FakeShell shell;
+
+}  // namespace
+
+WindowImpl::~WindowImpl() { ++shell.closed; }
+
+WindowId window_id(const Window& window) { return window->id; }
+std::pair<uint32_t, uint32_t> window_inner_size(const Window& window) { return {window->width, window->height}; }
+void set_cursor_visible(const Window& window, bool visible) { window->cursor_visible = visible; }
+void request_redraw(const Window& window) { shell.redraws.push_back(window->id); }
+void focus_window(const Window& window) { shell.focused.push_back(window->id); }
+
+void SurfaceDeleter::operator()(SurfaceImpl* s) const { delete s; }
+Expected<Surface> create_surface(const Window& window) {
+    for (size_t i = 0; i < shell.windows.size(); ++i) {
+        if (shell.windows[i].lock() == window && shell.failing_surfaces.count(i)) {
+            return Expected<Surface>::failure("no pixels today");
+        }
+    }
+    Surface s(new SurfaceImpl);
+    s->window = window;
+    return Expected<Surface>::success(std::move(s));
+}
+const Window& surface_window(const Surface& surface) { return surface->window; }
+std::pair<uint32_t, uint32_t> surface_size(const Surface& surface) { return {surface->width, surface->height}; }
+void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
+    surface->width = width;
+    surface->height = height;
+    surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+}
+uint32_t* surface_buffer(Surface& surface) { return surface->pixels.data(); }
+std::string present_surface(Surface& surface) {
+    ++surface->presents;
+    return {};
+}
+
+void EventLoopDeleter::operator()(EventLoop* loop) const { delete loop; }
+Expected<EventLoopPtr> create_event_loop() { return Expected<EventLoopPtr>::success(EventLoopPtr(new EventLoop)); }
+std::string run_event_loop(EventLoop&, const EventHandler&) { return {}; }
+std::optional<Monitor> primary_monitor(EventLoop&) {
+    return shell.monitors.empty() ? std::nullopt : std::optional<Monitor>(shell.monitors.front());
+}
+std::vector<Monitor> monitors(EventLoop&) { return shell.monitors; }
+Expected<Window> create_window(EventLoop&, const WindowAttributes& attributes) {
+    size_t n = shell.created++;
+    if (shell.failing_windows.count(n)) {
+        shell.windows.emplace_back();
+        return Expected<Window>::failure("no room on the desk");
+    }
+    auto w = std::make_shared<WindowImpl>();
+    w->attributes = attributes;
+    w->id = shell.next_id++;
+    if (attributes.fullscreen) {
+        const Monitor& m = attributes.monitor ? *attributes.monitor : shell.monitors.front();
+        w->width = m.width;
+        w->height = m.height;
+    } else {
+        w->width = attributes.width;
+        w->height = attributes.height;
+    }
+    shell.windows.push_back(w);
+    return Expected<Window>::success(std::move(w));
+}
+void set_wake_deadline(EventLoop& loop, Instant deadline) { loop.deadline = deadline; }
+void exit_loop(EventLoop& loop) { loop.exit_requested = true; }
+
+namespace {
+
+class AppRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell = FakeShell{};
+        shell.monitors = {{0, 1920, 1080}, {1, 1280, 1024}, {2, 800, 600}};
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tidewick-app-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        app_.reset();
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(dir_);
+    }
+
+    App& make(bool fullscreen, bool cover_others, bool saver = false) {
+        Options options;
+        options.fullscreen = fullscreen;
+        options.cover_others = cover_others;
+        options.saver = saver;
+        options.time = ClockTime{12, 0};
+        ParsedScenes parsed = parse_scenes("default.scenes", default_scenes_text());
+        World world = new_world(std::move(parsed.scenes), 7, options, 1, false);
+        app_.emplace(std::move(world), options, StoryState{}, std::nullopt);
+        return *app_;
+    }
+
+    WindowImpl& created(size_t n) { return *shell.windows.at(n).lock(); }
+
+    EventLoop loop_;
+    std::optional<App> app_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(AppRun, CoverModeBlacksOutEveryOtherMonitorAndFocusesTheMain) {
+    App& app = make(true, true);
+    app.open_windows(loop_);
+    ASSERT_EQ(shell.windows.size(), 3u);
+    EXPECT_EQ(created(0).attributes.title, "Tidewick");
+    EXPECT_TRUE(created(0).attributes.fullscreen);
+    EXPECT_EQ(created(0).attributes.monitor, shell.monitors[0]);
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(created(i).attributes.title, "Tidewick");
+        EXPECT_EQ(created(i).attributes.monitor, shell.monitors[i]) << "in the shell's order";
+        EXPECT_FALSE(created(i).cursor_visible);
+    }
+    EXPECT_FALSE(created(0).cursor_visible);
+    EXPECT_EQ(shell.redraws, (std::vector<WindowId>{created(1).id, created(2).id}));
+    EXPECT_EQ(shell.focused, std::vector<WindowId>{created(0).id});
+    ASSERT_TRUE(app.window);
+    EXPECT_EQ(app.cover_surfaces.size(), 2u);
+
+    // A cover's redraw blanks it at its own size; the picture is untouched.
+    app.on_window_event(loop_, created(2).id, WindowEvent{WindowEventKind::RedrawRequested});
+    const SurfaceImpl& cover = *app.cover_surfaces[1];
+    EXPECT_EQ(cover.width, 800u);
+    EXPECT_EQ(cover.presents, 1);
+    EXPECT_TRUE(std::all_of(cover.pixels.begin(), cover.pixels.end(), [](uint32_t p) { return p == 0; }));
+    EXPECT_EQ(app.surface->get()->presents, 0);
+
+    // A second start changes nothing; closing a cover ends the run.
+    app.open_windows(loop_);
+    EXPECT_EQ(shell.windows.size(), 3u);
+    app.on_window_event(loop_, created(1).id, WindowEvent{WindowEventKind::CloseRequested});
+    EXPECT_TRUE(loop_.exit_requested);
+}
+
+TEST_F(AppRun, FailedCoversAreSkippedSilently) {
+    shell.failing_windows = {1};   // the second monitor's window
+    shell.failing_surfaces = {2};  // the third monitor's surface
+    App& app = make(true, true);
+    testing::internal::CaptureStderr();
+    app.open_windows(loop_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(app.window);
+    EXPECT_TRUE(app.cover_surfaces.empty());
+    EXPECT_EQ(shell.closed, 1) << "the third monitor's window closes with its failed surface";
+    EXPECT_FALSE(loop_.exit_requested);
+}
+
+TEST_F(AppRun, FullscreenAloneMakesOneWindowWithoutFocus) {
+    App& app = make(true, false);
+    app.open_windows(loop_);
+    ASSERT_EQ(shell.windows.size(), 1u);
+    EXPECT_FALSE(created(0).attributes.monitor) << "the shell's choice";
+    EXPECT_FALSE(created(0).cursor_visible);
+    EXPECT_TRUE(shell.focused.empty());
+    EXPECT_TRUE(app.cover_surfaces.empty());
+}
+
+TEST_F(AppRun, OneMonitorCoverModeStillFocuses) {
+    shell.monitors = {{0, 2560, 1440}};
+    App& app = make(true, true);
+    app.open_windows(loop_);
+    EXPECT_EQ(shell.windows.size(), 1u);
+    EXPECT_EQ(shell.focused.size(), 1u);
+}
+
+TEST_F(AppRun, OpeningFailuresEndTheRunAndNoStepRuns) {
+    struct Case {
+        const char* what;
+        bool window_fails;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"window", true, "error: cannot open a window: no room on the desk\n"},
+        {"surface", false, "error: cannot draw in the window: no pixels today\n"},
+    };
+    for (const Case& c : cases) {
+        shell = FakeShell{};
+        shell.monitors = {{0, 1920, 1080}};
+        (c.window_fails ? shell.failing_windows : shell.failing_surfaces) = {0};
+        loop_ = EventLoop{};
+        App& app = make(false, false);
+        uint32_t tick = app.world.tick;
+        testing::internal::CaptureStderr();
+        app.open_windows(loop_);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+        EXPECT_TRUE(loop_.exit_requested) << c.what;
+        EXPECT_FALSE(app.window) << c.what;
+        EXPECT_EQ(shell.closed, c.window_fails ? 0 : 1) << c.what << ": the new window is released";
+        app.next_step = monotonic_now() - 10s;
+        app.run_due_steps(loop_);
+        EXPECT_EQ(app.world.tick, tick) << c.what;
+        EXPECT_FALSE(loop_.deadline) << c.what;
+    }
+}
+
+TEST_F(AppRun, StepsRunWhenDueAndAskForOneRedraw) {
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    ASSERT_EQ(created(0).width, 640u);
+    shell.redraws.clear();
+    uint32_t tick = app.world.tick;
+
+    Instant later = monotonic_now() + 1h;
+    app.next_step = later;
+    app.run_due_steps(loop_);
+    EXPECT_EQ(app.world.tick, tick);
+    EXPECT_TRUE(shell.redraws.empty());
+    EXPECT_EQ(loop_.deadline, later);
+
+    // Long asleep: one step, and the timer starts again from now.
+    Instant before = monotonic_now();
+    app.next_step = before - 1h;
+    app.run_due_steps(loop_);
+    EXPECT_EQ(app.world.tick, tick + 1);
+    EXPECT_EQ(shell.redraws, std::vector<WindowId>{created(0).id});
+    EXPECT_GT(app.next_step, before + 49ms);
+    EXPECT_EQ(loop_.deadline, app.next_step);
+}
+
+TEST_F(AppRun, ResizesKeepTheCanvasWhileTheFitStaysAndBarsAreBlack) {
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowImpl& w = created(0);
+    const SurfaceImpl& s = *app.surface->get();
+    auto bars = [&](uint32_t left) {
+        for (uint32_t x : {0u, left - 1, w.width - left, w.width - 1}) {
+            if (s.pixels[300 * static_cast<size_t>(w.width) + x] != 0) return false;
+        }
+        return s.pixels[300 * static_cast<size_t>(w.width) + left] != 0;
+    };
+
+    w.width = 1000;
+    w.height = 600;
+    app.redraw();
+    EXPECT_EQ(app.canvas.width, 800u);
+    EXPECT_EQ(app.canvas.height, 600u);
+    EXPECT_EQ(s.width, 1000u);
+    EXPECT_TRUE(bars(100));
+    // A mark in the scenery cache survives only if the canvas does.
+    ASSERT_FALSE(app.canvas.scenery_cache.empty());
+    app.canvas.scenery_cache[0] = 0x123456;
+
+    w.width = 1100;
+    app.redraw();
+    EXPECT_EQ(app.canvas.scenery_cache[0], 0x123456u) << "the same canvas and scenery go on";
+    EXPECT_TRUE(bars(150));
+    EXPECT_EQ(s.presents, 2);
+
+    // Minimised: nothing painted, nothing presented.
+    w.width = w.height = 0;
+    app.redraw();
+    EXPECT_EQ(s.presents, 2);
+    EXPECT_EQ(s.width, 1100u);
+}
+
+TEST_F(AppRun, F12PressesBetweenRedrawsGiveOneScreenshotAndNoneIsReplaced) {
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowEvent f12{WindowEventKind::Keyboard, true, Key::F12};
+    WindowEvent f12_up{WindowEventKind::Keyboard, false, Key::F12};
+    std::filesystem::path folder = dir_ / "tidewick";
+    auto shots = [&] {
+        std::set<std::string> names;
+        if (std::filesystem::exists(folder)) {
+            for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename());
+        }
+        return names;
+    };
+
+    testing::internal::CaptureStderr();
+    app.on_window_event(loop_, created(0).id, f12);
+    app.on_window_event(loop_, created(0).id, f12);
+    app.on_window_event(loop_, created(0).id, f12_up);
+    EXPECT_TRUE(shots().empty()) << "written by the redraw, not the key";
+    app.on_window_event(loop_, created(0).id, WindowEvent{WindowEventKind::RedrawRequested});
+    app.on_window_event(loop_, created(0).id, WindowEvent{WindowEventKind::RedrawRequested});
+    std::string err = testing::internal::GetCapturedStderr();
+    std::set<std::string> names = shots();
+    ASSERT_EQ(names.size(), 1u) << err;
+    std::string first = *names.begin();
+    EXPECT_EQ(err, "saved " + (folder / first).string() + "\n");
+
+    // Two more within a second or two: the kept files all stay.
+    for (int i = 0; i < 2; ++i) {
+        app.on_window_event(loop_, created(0).id, f12);
+        testing::internal::CaptureStderr();
+        app.redraw();
+        testing::internal::GetCapturedStderr();
+    }
+    names = shots();
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names.count(first));
+    EXPECT_FALSE(loop_.exit_requested);
+}
+
+TEST_F(AppRun, SaverIgnoresInputInTheGracePeriodButEscapeStillWorks) {
+    App& app = make(false, false, true);
+    app.open_windows(loop_);
+    WindowId id = created(0).id;
+    app.on_window_event(loop_, id, key(true));
+    app.on_window_event(loop_, id, cursor(10, 10));
+    app.on_window_event(loop_, id, cursor(300, 10));
+    EXPECT_FALSE(loop_.exit_requested);
+    WindowEvent escape{WindowEventKind::Keyboard, true, Key::Escape};
+    app.on_window_event(loop_, id, escape);
+    EXPECT_TRUE(loop_.exit_requested);
+
+    loop_ = EventLoop{};
+    app.started = monotonic_now() - 2s;
+    app.on_window_event(loop_, id, cursor(13, 10));
+    EXPECT_FALSE(loop_.exit_requested) << "3 px from the first report";
+    app.on_window_event(loop_, id, button(false));
+    EXPECT_FALSE(loop_.exit_requested);
+    app.on_window_event(loop_, id, wheel());
+    EXPECT_TRUE(loop_.exit_requested);
 }
 
 }  // namespace
