@@ -58,7 +58,9 @@ struct TowerShader {
     float row_y = NAN;
     float half_width = 0.0f;
     float base_r = 0.0f, base_g = 0.0f, base_b = 0.0f;
-    NoiseRow grain{0.5f};
+    NoiseRow grain;
+
+    explicit TowerShader(bool for_fill) : grain(0.5f, for_fill) {}
 
     void start_row(float y) {
         row_y = y;
@@ -237,7 +239,7 @@ void paint_lighthouse(Canvas& canvas, bool lamp_lit) {
     fill_rounded_rect(canvas, 420.0f, 315.0f, 72.0f, 7.4f, 1.2f, 0x9A968C);
     fill_box(canvas, 420.0f, 492.0f, 315.0f, 316.4f, 0xC4C0B4);
     const Point tower[4] = {{425.0f, 316.0f}, {487.0f, 316.0f}, {475.0f, 132.0f}, {437.0f, 132.0f}};
-    fill_shaded_polygon(canvas, tower, TowerShader{});
+    fill_shaded_polygon(canvas, tower, TowerShader(true));
 
     fill_dome(canvas, 456.0f, 294.0f, 12.0f, 10.0f, 0x9A968C, 1.0f);
     fill_box(canvas, 444.0f, 468.0f, 294.0f, 316.0f, 0x9A968C);
@@ -282,7 +284,7 @@ Colour roof_tile_colour(float x, float y) {
 }
 
 Colour tower_colour(float x, float y) {
-    TowerShader shader;
+    TowerShader shader(false);
     return shader(x, y);
 }
 

@@ -29,11 +29,30 @@ void NoiseRow::set_row(float yarg) {
     iy = floor_to_i32(yarg, &fy);
     sy = smooth(fy);
     have_cell = false;
+    if (tabled && (!have_table || iy != table_iy)) {
+        have_table = true;
+        table_iy = iy;
+        // Cells up to the picture's right edge and the one beyond it.
+        const float across = kx * LOGICAL_WIDTH;
+        table_cells = across < float(TABLE_CELLS - 3) ? int32_t(across) + 3 : TABLE_CELLS;
+        const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
+        for (int32_t c = 0; c < table_cells; ++c) {
+            row0[c] = hash_unit(lattice_code(c, iy));
+            row1[c] = hash_unit(lattice_code(c, iy1));
+        }
+    }
 }
 
 void NoiseRow::load_cell(int32_t cell) {
     ix = cell;
     have_cell = true;
+    if (tabled && cell >= 0 && cell + 1 < table_cells) {
+        c00 = row0[cell];
+        c10 = row0[cell + 1];
+        c01 = row1[cell];
+        c11 = row1[cell + 1];
+        return;
+    }
     const int32_t ix1 = int32_t(uint32_t(cell) + 1u);
     const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
     c00 = hash_unit(lattice_code(cell, iy));
@@ -87,11 +106,7 @@ Colour scaled_colour(Colour c, float f) {
 struct RockShader {
     float row_y = NAN;
     Colour base = 0;
-    NoiseRow course_a{0.021f};
-    NoiseRow course_b{0.07f};
-    NoiseRow grain_fine{0.4f};
-    NoiseRow grain_coarse{0.11f};
-    NoiseRow stone_row{0.03f};
+    NoiseRow course_a, course_b, grain_fine, grain_coarse, stone_row;
     int32_t course = 0;
     bool have_course = false;
     float offset = 0.0f;
@@ -101,6 +116,15 @@ struct RockShader {
     float stone_light = 0.0f;  // the stone's own lightness factor
     bool bed_joint = false;    // the stone shows a bed joint along its bottom
     bool end_joint = false;    // and an end joint at its left end
+
+    // A fill shades whole rows and tables the lattice rows; a lone lookup
+    // does not.
+    explicit RockShader(bool for_fill)
+        : course_a(0.021f, for_fill),
+          course_b(0.07f, for_fill),
+          grain_fine(0.4f, for_fill),
+          grain_coarse(0.11f, for_fill),
+          stone_row(0.03f, for_fill) {}
 
     Colour operator()(float x, float y) {
         if (!(y == row_y)) start_row(y);
@@ -300,7 +324,7 @@ void paint_foreground_band(Canvas& canvas, const Palette& palette) {
 }  // namespace
 
 Colour rock_colour(float x, float y) {
-    RockShader shader;
+    RockShader shader(false);
     return shader(x, y);
 }
 
@@ -320,7 +344,7 @@ void draw_scenery(const World& world, Canvas& canvas, const Palette& palette, co
     const float clip_bottom = canvas.clip_bottom;
     const float band_top = std::round(428.0f * canvas.scale) / canvas.scale;
     if (band_top < clip_bottom) canvas.clip_bottom = band_top;
-    fill_shaded_polygon(canvas, ISLAND_OUTLINE, RockShader{});
+    fill_shaded_polygon(canvas, ISLAND_OUTLINE, RockShader(true));
     paint_weed(canvas);
     paint_steps(canvas);
     paint_grass(canvas);

@@ -112,17 +112,27 @@ inline i32x4 channel4(f32x4 v) {
 
 // value_noise(kx * x, yarg) along one pixel row: the y side is set once
 // per row, and the four corner values are kept while x stays in one
-// lattice cell. Gives exactly what value_noise gives.
+// lattice cell. A tabled row also keeps the lattice values of its two
+// lattice rows across the picture, made again only when the row's lattice
+// row changes. Gives exactly what value_noise gives.
 struct NoiseRow {
+    static constexpr int32_t TABLE_CELLS = 264;
+
     float kx = 1.0f;
     int32_t iy = 0;
     float sy = 0.0f;
     int32_t ix = 0;
     bool have_cell = false;
     float c00 = 0.0f, c10 = 0.0f, c01 = 0.0f, c11 = 0.0f;
+    bool tabled = false;
+    bool have_table = false;
+    int32_t table_iy = 0;
+    int32_t table_cells = 0;
+    float row0[TABLE_CELLS];  // lattice values of row iy, cells 0 up
+    float row1[TABLE_CELLS];  // and of row iy + 1
 
     NoiseRow() = default;
-    explicit NoiseRow(float x_factor) : kx(x_factor) {}
+    NoiseRow(float x_factor, bool with_table) : kx(x_factor), tabled(with_table) {}
     void set_row(float yarg);
     void load_cell(int32_t cell);
     float at(float x) {
