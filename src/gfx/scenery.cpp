@@ -28,7 +28,9 @@ void NoiseRow::set_row(float yarg) {
     float fy = 0.0f;
     iy = floor_to_i32(yarg, &fy);
     sy = smooth(fy);
+    qsy = splat(sy);
     have_cell = false;
+    have_range = false;
     if (tabled && (!have_table || iy != table_iy)) {
         have_table = true;
         table_iy = iy;
@@ -51,14 +53,21 @@ void NoiseRow::load_cell(int32_t cell) {
         c10 = row0[cell + 1];
         c01 = row1[cell];
         c11 = row1[cell + 1];
-        return;
+    } else {
+        const int32_t ix1 = int32_t(uint32_t(cell) + 1u);
+        const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
+        c00 = hash_unit(lattice_code(cell, iy));
+        c10 = hash_unit(lattice_code(ix1, iy));
+        c01 = hash_unit(lattice_code(cell, iy1));
+        c11 = hash_unit(lattice_code(ix1, iy1));
     }
-    const int32_t ix1 = int32_t(uint32_t(cell) + 1u);
-    const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
-    c00 = hash_unit(lattice_code(cell, iy));
-    c10 = hash_unit(lattice_code(ix1, iy));
-    c01 = hash_unit(lattice_code(cell, iy1));
-    c11 = hash_unit(lattice_code(ix1, iy1));
+    q00 = splat(c00);
+    q10 = splat(c10);
+    q01 = splat(c01);
+    q11 = splat(c11);
+    have_range = cell > -(1 << 24) && cell < (1 << 24);
+    cell_lo = float(cell);
+    cell_hi = cell_lo + 1.0f;
 }
 
 }  // namespace scenery_detail
@@ -116,6 +125,9 @@ struct RockShader {
     float stone_light = 0.0f;  // the stone's own lightness factor
     bool bed_joint = false;    // the stone shows a bed joint along its bottom
     bool end_joint = false;    // and an end joint at its left end
+    float course_lo = 0.0f, course_hi = 0.0f, block_lo = 0.0f, block_hi = 0.0f;
+    f32x4 q_offset{}, q_length{}, q_light{};
+    i32x4 q_bed{}, q_end{};
 
     // A fill shades whole rows and tables the lattice rows; a lone lookup
     // does not.
@@ -167,23 +179,29 @@ struct RockShader {
         const f32x4 na = course_a.at4(x);
         const f32x4 nb = course_b.at4(x);
         const f32x4 u = (((splat(y) + splat(0.035f) * x) + splat(14.0f) * na) + splat(4.0f) * nb) / splat(12.5f);
+        // Inside the current course (or stone) the fraction needs no floor.
         f32x4 fu;
-        const i32x4 c = floor4(u, fu);
-        if (!all4(c == splat_i(c[0]))) return pixels(y, xs, out);
+        if (have_course && all4((u >= splat(course_lo)) & (u < splat(course_hi)))) {
+            fu = u - splat(course_lo);
+        } else {
+            const i32x4 c = floor4(u, fu);
+            if (!all4(c == splat_i(c[0]))) return pixels(y, xs, out);
+            enter_course(c[0]);
+        }
         const f32x4 fine = grain_fine.at4(x);
         const f32x4 coarse = grain_coarse.at4(x);
-        enter_course(c[0]);
         const f32x4 nr = stone_row.at4(x);
-        const f32x4 v = ((x + splat(60.0f * offset)) + splat(18.0f) * nr) / splat(26.0f + 22.0f * length);
+        const f32x4 v = ((x + q_offset) + splat(18.0f) * nr) / q_length;
         f32x4 fv;
-        const i32x4 b = floor4(v, fv);
         f32x4 light;
         i32x4 bed, end;
-        if (have_block && all4(b == splat_i(block))) {
-            light = splat(stone_light);
-            bed = splat_i(bed_joint ? -1 : 0);
-            end = splat_i(end_joint ? -1 : 0);
+        if (have_block && all4((v >= splat(block_lo)) & (v < splat(block_hi)))) {
+            fv = v - splat(block_lo);
+            light = q_light;
+            bed = q_bed;
+            end = q_end;
         } else {
+            const i32x4 b = floor4(v, fv);
             for (int l = 0; l < 4; ++l) {
                 enter_block(b[l]);
                 light[l] = stone_light;
@@ -195,8 +213,8 @@ struct RockShader {
         f = select4((fu > splat(0.9f)) & bed, splat(0.72f) * f, f);
         f = select4((fv < splat(0.035f)) & end, splat(0.8f) * f, f);
         f = f * ((splat(0.84f) + splat(0.12f) * fine) + splat(0.2f) * coarse);
-        f = select4(x > splat(560.0f), f * (splat(1.0f) - (x - splat(560.0f)) / splat(250.0f)), f);
-        f = select4(x < splat(170.0f), f * (splat(0.86f) + (x - splat(92.0f)) / splat(560.0f)), f);
+        if (x[3] > 560.0f) f = select4(x > splat(560.0f), f * (splat(1.0f) - (x - splat(560.0f)) / splat(250.0f)), f);
+        if (x[0] < 170.0f) f = select4(x < splat(170.0f), f * (splat(0.86f) + (x - splat(92.0f)) / splat(560.0f)), f);
         const f32x4 red = splat(float((base >> 16) & 0xFF)), green = splat(float((base >> 8) & 0xFF)),
                     blue = splat(float(base & 0xFF));
         const i32x4 packed = (channel4(red * f) << 16) | (channel4(green * f) << 8) | channel4(blue * f);
@@ -207,24 +225,36 @@ struct RockShader {
         for (int l = 0; l < 4; ++l) out[l] = (*this)(xs[l], y);
     }
 
+    // The course and the stone also keep their range of u and v, exact
+    // while their numbers stay below 2^24; beyond that the ranges are
+    // never trusted.
     void enter_course(int32_t c) {
         if (have_course && c == course) return;
         course = c;
-        have_course = true;
+        have_course = c > -(1 << 24) && c < (1 << 24);
         have_block = false;
+        course_lo = float(c);
+        course_hi = course_lo + 1.0f;
         stone_row.set_row(float(c));
         offset = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0x55DFB3B3u);
         length = hash_unit((uint32_t(c) * 0x9E3779B1u) ^ 0xDFE3E63Au);
+        q_offset = splat(60.0f * offset);
+        q_length = splat(26.0f + 22.0f * length);
     }
 
     void enter_block(int32_t b) {
         if (have_block && b == block) return;
         block = b;
-        have_block = true;
+        have_block = b > -(1 << 24) && b < (1 << 24);
+        block_lo = float(b);
+        block_hi = block_lo + 1.0f;
         const uint32_t h = hash_bits(lattice_code(b, course));
         stone_light = 0.93f + 0.022f * float(h % 7);
         bed_joint = h % 5 != 0;
         end_joint = h % 3 != 0;
+        q_light = splat(stone_light);
+        q_bed = splat_i(bed_joint ? -1 : 0);
+        q_end = splat_i(end_joint ? -1 : 0);
     }
 
     void start_row(float y) {

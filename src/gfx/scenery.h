@@ -124,6 +124,11 @@ struct NoiseRow {
     int32_t ix = 0;
     bool have_cell = false;
     float c00 = 0.0f, c10 = 0.0f, c01 = 0.0f, c11 = 0.0f;
+    // The same, four lanes wide, and the current cell as the range
+    // [cell_lo, cell_hi) of kx * x (exact while |ix| stays below 2^24).
+    f32x4 q00{}, q10{}, q01{}, q11{}, qsy{}, qkx = splat(1.0f);
+    float cell_lo = 0.0f, cell_hi = 0.0f;
+    bool have_range = false;
     bool tabled = false;
     bool have_table = false;
     int32_t table_iy = 0;
@@ -132,7 +137,7 @@ struct NoiseRow {
     float row1[TABLE_CELLS];  // and of row iy + 1
 
     NoiseRow() = default;
-    NoiseRow(float x_factor, bool with_table) : kx(x_factor), tabled(with_table) {}
+    NoiseRow(float x_factor, bool with_table) : kx(x_factor), qkx(splat(x_factor)), tabled(with_table) {}
     void set_row(float yarg);
     void load_cell(int32_t cell);
     float at(float x) {
@@ -142,19 +147,22 @@ struct NoiseRow {
         const float sx = smooth(fx);
         return lerp(lerp(c00, c10, sx), lerp(c01, c11, sx), sy);
     }
-    // at() of four pixels, left to right, whose kx * x lie inside the i32
-    // range (as they do for any pixel centre of a canvas).
+    // at() of four pixels, left to right (kx > 0, so kx * x ascends), whose
+    // kx * x lie inside the i32 range (as they do for any pixel centre of a
+    // canvas). Four pixels in the current cell need no floor: there the
+    // fraction is kx * x - ix.
     f32x4 at4(f32x4 x) {
-        const f32x4 v = splat(kx) * x;
+        const f32x4 v = qkx * x;
         f32x4 fx;
-        const i32x4 cell = floor4(v, fx);
         f32x4 a00, a10, a01, a11;
-        if (have_cell && all4(cell == splat_i(ix))) {
-            a00 = splat(c00);
-            a10 = splat(c10);
-            a01 = splat(c01);
-            a11 = splat(c11);
+        if (have_range && v[0] >= cell_lo && v[3] < cell_hi) {
+            fx = v - splat(cell_lo);
+            a00 = q00;
+            a10 = q10;
+            a01 = q01;
+            a11 = q11;
         } else {
+            const i32x4 cell = floor4(v, fx);
             for (int l = 0; l < 4; ++l) {
                 if (!have_cell || cell[l] != ix) load_cell(cell[l]);
                 a00[l] = c00;
@@ -166,7 +174,7 @@ struct NoiseRow {
         const f32x4 sx = fx * fx * (splat(3.0f) - splat(2.0f) * fx);
         const f32x4 top = a00 + (a10 - a00) * sx;
         const f32x4 bottom = a01 + (a11 - a01) * sx;
-        return top + (bottom - top) * splat(sy);
+        return top + (bottom - top) * qsy;
     }
 };
 
