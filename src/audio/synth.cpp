@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-// The formulas are evaluated in f32 in the order they are written, so that
-// every build produces the same samples. The phase of a sweep is not
+// The formulas are evaluated in f32 in the order they are written, with the
+// library's single-precision sine and exponential. The phase of a sweep is not
 // accumulated: sin(2 pi f(t) t) is used as it stands.
 //
 // Samples are computed four at a time; each lane gets exactly the value its
-// own sample would get alone. The sine is the program's own single-precision
-// sine (four lanes at once), the exponential the library's expf per lane.
+// own sample would get alone.
 namespace {
 
 using Lanes = float __attribute__((vector_size(16)));
@@ -26,30 +27,13 @@ constexpr float SIX_PI = static_cast<float>(6.0 * 3.14159265358979323846);
 constexpr float EIGHT_PI = static_cast<float>(8.0 * 3.14159265358979323846);
 constexpr float RATE = static_cast<float>(SAMPLE_RATE);
 
-// sin(x) for |x| below 50,000 (the recipes reach about 32,000), within
-// three ulps. x is reduced by the nearest multiple q of pi/2, with pi/2
-// split into parts of at most nine significant bits so that each product
-// with q (below 2^15) is exact; the remainder in [-pi/4, pi/4] goes to the
-// sine or cosine polynomial by the quadrant q mod 4.
+// Lane by lane through the library functions: the frequency-modulated sounds
+// carry the sine's last bit into their phase, so any other sine, however
+// close, would give other samples.
 Lanes sine(Lanes x) {
-    constexpr float TWO_OVER_PI = 0.636619772367581343f;
-    constexpr float ROUNDER = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
-    constexpr float PIO2_A = 1.5703125f;
-    constexpr float PIO2_B = 4.8351287841796875e-4f;
-    constexpr float PIO2_C = 3.13855707645416259765625e-7f;
-    constexpr float PIO2_D = 6.07710062827671e-11f;
-    const Lanes q = (x * TWO_OVER_PI + ROUNDER) - ROUNDER;
-    const LaneInts quadrant = __builtin_convertvector(q, LaneInts);
-    Lanes r = x - q * PIO2_A;
-    r = r - q * PIO2_B;
-    r = r - q * PIO2_C;
-    r = r - q * PIO2_D;
-    const Lanes z = r * r;
-    const Lanes s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * r + r;
-    const Lanes c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z +
-                     4.166664568298827e-2f) * z * z - 0.5f * z + 1.0f;
-    const Lanes v = (quadrant & 1) != 0 ? c : s;
-    return (quadrant & 2) != 0 ? -v : v;
+    Lanes out;
+    for (uint32_t k = 0; k < WIDTH; ++k) out[k] = std::sin(x[k]);
+    return out;
 }
 
 Lanes expo(Lanes x) {
@@ -302,8 +286,6 @@ std::vector<float> sneeze() {
 
 }  // namespace
 
-float synth_sine(float x) { return sine(Lanes{} + x)[0]; }
-
 float Noise::next() {
     x ^= x << 13;
     x ^= x >> 17;
@@ -364,11 +346,27 @@ std::vector<float> synthesize(SoundKind kind) {
 }
 
 SoundBank build_sound_bank() {
+    // The sounds share nothing, so each is made on a thread of its own and
+    // the bank is ready in the time of the longest; a sound whose thread
+    // cannot be started is made here instead.
+    std::array<std::vector<float>, SOUND_KIND_COUNT> made;
+    std::vector<std::thread> workers;
+    workers.reserve(SOUND_KIND_COUNT);
+    for (int k = 0; k < SOUND_KIND_COUNT; ++k) {
+        const auto kind = static_cast<SoundKind>(k);
+        std::vector<float>& slot = made[static_cast<size_t>(k)];
+        try {
+            workers.emplace_back([kind, &slot] { slot = synthesize(kind); });
+        } catch (const std::system_error&) {
+            slot = synthesize(kind);
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
     SoundBank bank;
     bank.entries.reserve(SOUND_KIND_COUNT);
     for (int k = 0; k < SOUND_KIND_COUNT; ++k) {
         const auto kind = static_cast<SoundKind>(k);
-        insert_sound(bank, word_of(kind), synthesize(kind));
+        insert_sound(bank, word_of(kind), std::move(made[static_cast<size_t>(k)]));
     }
     return bank;
 }

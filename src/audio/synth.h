@@ -40,11 +40,6 @@ const std::vector<float>* find_sound(const SoundBank& bank, std::string_view wor
 // every recipe's length is measured.
 uint32_t samples_for(float seconds);
 
-// The recipes' single-precision sine, within three ulps for |x| below
-// 50,000. Its own, so that every build and library gives the same sounds;
-// the recipes compute four lanes at a time with the same results.
-float synth_sine(float x);
-
 // One-pole low-pass over the finished buffer, in place, starting from 0.
 void low_pass(std::vector<float>& buffer, float k);
 

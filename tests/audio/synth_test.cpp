@@ -119,26 +119,81 @@ TEST(Noise, FirstDrawsFromTheSeed) {
     for (double e : expected) EXPECT_NEAR(noise.next(), e, 1e-7);
 }
 
-TEST(SynthSine, WithinThreeUlpsOverTheRangeTheRecipesUse) {
-    // Arguments across the whole range, and the floats nearest to multiples
-    // of pi/2, where the reduction has the least room.
-    std::vector<float> xs;
-    for (float x = -50000.0f; x < 50000.0f; x += 0.731f + std::fabs(x) * 1e-3f) xs.push_back(x);
-    for (int k = 1; k < 30000; k += 7) xs.push_back(float(k * PI / 2));
-    xs.push_back(0.0f);
-    double worst = 0;
-    float worst_x = 0;
-    for (float x : xs) {
-        const double exact = std::sin(double(x));
-        const double ulp = exact == 0 ? 1e-45 : std::ldexp(1.0, std::ilogb(float(exact)) - 23);
-        const double err = std::fabs(double(synth_sine(x)) - exact) / ulp;
-        if (err > worst) {
-            worst = err;
-            worst_x = x;
+// The recipes' own arithmetic, one sample at a time: f32 throughout, the
+// library's single-precision sine and exponential, left to right.
+float sin32(float x) { return std::sin(x); }
+float tone(float f, float t) { return sin32(2.0f * float(PI) * f * t); }
+float rel32(float i, float n, float r) { return (n - i) / 22050.0f / r; }
+float env32(float t, float i, float n, float a, float r) {
+    return std::min(std::min(t / a, 1.0f), rel32(i, n, r));
+}
+
+TEST(Recipes, EverySampleIsItsFormulaInSinglePrecision) {
+    // The swept and modulated sounds carry the sine's last bit into their
+    // phase, so only the single-precision sine itself gives these values.
+    const float pi = float(PI);
+    struct Case {
+        SoundKind kind;
+        size_t piece_start;  // where the piece of the formula begins
+        float n;             // the piece's length
+        std::function<float(float i, float t, float n)> value;
+    };
+    const Case cases[] = {
+        {SoundKind::foghorn, 0, 57329,
+         [pi](float i, float t, float n) {
+             const float w = 2.0f * pi * 92.0f * (1.0f + 0.004f * tone(5.0f, t));
+             const float s = sin32(w * t) + 0.6f * sin32(2.0f * w * t) +
+                             0.35f * sin32(3.0f * w * t) + 0.2f * sin32(4.0f * w * t);
+             return 0.22f * s * std::min(std::min(4.0f * t, 1.0f), rel32(i, n, 0.6f));
+         }},
+        {SoundKind::gull, 8820, 7056,  // the second cry, 120 Hz higher
+         [pi](float i, float t, float n) {
+             const float f = 1900.0f + (-900.0f * t) / 0.32f + 120.0f;
+             const float s = tone(f, t) + 0.4f * sin32(4.0f * pi * f * t);
+             return 0.12f * s * env32(t, i, n, 0.02f, 0.12f);
+         }},
+        {SoundKind::bell, 0, 48510,
+         [](float, float t, float) {
+             const float s = tone(880.0f, t) + 0.5f * tone(1203.0f, t) +
+                             0.35f * tone(1680.0f, t) + 0.2f * tone(2310.0f, t);
+             return 0.15f * s * std::exp(-2.2f * t) * std::min(t / 0.005f, 1.0f);
+         }},
+        {SoundKind::meow, 0, 12127,
+         [pi](float i, float t, float n) {
+             const float p = t / 0.55f;
+             const float f = 620.0f + 360.0f * sin32(pi * p) - 120.0f * p;
+             const float s = tone(f, t) + 0.35f * sin32(4.0f * pi * f * t) +
+                             0.15f * sin32(6.0f * pi * f * t);
+             return 0.11f * s * env32(t, i, n, 0.06f, 0.2f);
+         }},
+        {SoundKind::tune, 29106, 9702,  // the seventh note, 392 Hz held long
+         [pi](float i, float t, float n) {
+             const float f = 392.0f;
+             const float m = tone(f, t) + 0.5f * sin32(4.0f * pi * f * t) +
+                             0.33f * sin32(6.0f * pi * f * t) + 0.2f * sin32(8.0f * pi * f * t);
+             const float h = sin32(pi * f * t) + 0.5f * tone(f, t) +
+                             0.33f * sin32(3.0f * pi * f * t) + 0.2f * sin32(4.0f * pi * f * t);
+             return 0.05f * (m + 0.6f * h) * env32(t, i, n, 0.02f, 0.05f);
+         }},
+        {SoundKind::ufo, 0, 52920,
+         [pi](float i, float t, float n) {
+             const float w = 2.0f * pi * (520.0f + 180.0f * tone(3.0f, t));
+             const float s = sin32(w * t) + 0.5f * sin32(1.5f * w * t);
+             return 0.07f * s * env32(t, i, n, 0.3f, 0.6f);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> v = synthesize(c.kind);
+        const size_t last = size_t(c.n) - 1;
+        // Every lane of a group of four, an odd place late in the piece, and
+        // the piece's last sample.
+        for (size_t i : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(6),
+                         size_t(7), last * 3 / 5 + 1, last - 2, last - 1, last}) {
+            const float fi = float(i);
+            const float expected = c.value(fi, fi / 22050.0f, c.n);
+            EXPECT_EQ(v[c.piece_start + i], expected) << word_of(c.kind) << " sample " << i;
         }
     }
-    EXPECT_LE(worst, 3.0) << "at " << worst_x;
-    EXPECT_EQ(synth_sine(0.0f), 0.0f);
 }
 
 TEST(LowPass, SecondPassStartsAgainFromZero) {
