@@ -241,8 +241,9 @@ def skip_unless(*tools):
 
 
 class FullscreenUnderAWindowManager(unittest.TestCase):
-    # 1280 x 720: the picture fits at 960 x 720 with 160 px bars left and right.
-    SCREEN = (1280, 720)
+    # The picture fits at 1280 x 960, the size --snapshot paints at, with
+    # 160 px bars left and right.
+    SCREEN = (1600, 960)
 
     def setUp(self):
         skip_unless("Xvfb", "openbox", "xdotool", "import")
@@ -250,7 +251,7 @@ class FullscreenUnderAWindowManager(unittest.TestCase):
         self.addCleanup(self.display.close)
         wm = start_window_manager(self.display)
         self.addCleanup(wt.stop_process, wm)
-        self.display.xdotool("mousemove", "640", "360")
+        self.display.xdotool("mousemove", "800", "480")
         self.assertIs(XLIB.cursor_visible(self.display), True, "no cursor before the run")
 
     def start(self, *args):
@@ -270,8 +271,8 @@ class FullscreenUnderAWindowManager(unittest.TestCase):
 
         def shown():
             screen = self.display.screenshot()
-            bad[:] = wt.picture_mismatches(screen, self.SCREEN[0], frame, (160, 0, 960, 720))
-            for bar in [(0, 0, 160, 720), (1120, 0, 160, 720)]:
+            bad[:] = wt.picture_mismatches(screen, self.SCREEN[0], frame, (160, 0, 1280, 960))
+            for bar in [(0, 0, 160, 960), (1440, 0, 160, 960)]:
                 if not solid(screen, self.SCREEN[0], bar, (0, 0, 0)):
                     bad.append("no black bar at %s" % (bar,))
             return not bad

@@ -225,8 +225,15 @@ def close_to(a, b, tolerance=24):
 
 
 class WindowRun(unittest.TestCase):
+    # Screens other than 1920 x 1080, by test.
+    SCREENS = {
+        # k = 2: the window is the size --snapshot paints at, so that the
+        # picture can be compared point by point, textures included.
+        "test_window_shows_the_island_and_escape_ends_it": (2560, 1440),
+    }
+
     def setUp(self):
-        self.display = Display(1920, 1080)
+        self.display = Display(*self.SCREENS.get(self._testMethodName, (1920, 1080)))
         self.addCleanup(self.display.close)
         # Xvfb starts with the pointer in the middle of the screen, where the
         # window opens: keep it out of the way of the first cursor report.
@@ -245,7 +252,7 @@ class WindowRun(unittest.TestCase):
                 return None
             x, y, w, h = box
             screen = self.display.screenshot()
-            return box if pixel(screen, 1920, x + w // 2, y + h // 2) != (0, 0, 0) else None
+            return box if pixel(screen, self.display.width, x + w // 2, y + h // 2) != (0, 0, 0) else None
         box = wait_until(painted)
         self.assertTrue(box, "the window was never painted")
         return box
@@ -254,12 +261,13 @@ class WindowRun(unittest.TestCase):
         run = self.start("--time", "1200", "--weather", "calm")
         wid = self.display.wait_window()
         x, y, w, h = self.wait_painted(wid)
-        self.assertEqual((w, h), (640, 480))  # k = 1 on a 1920 x 1080 screen
+        self.assertEqual((w, h), (1280, 960))  # k = 2 on a 2560 x 1440 screen
         frame = headless_frame("--time", "1200", "--weather", "calm")
+        self.assertEqual(frame[:2], (w, h))
         # A passing visitor may hide a probe for a moment: poll.
         bad = []
         def matches():
-            bad[:] = picture_mismatches(self.display.screenshot(), 1920, frame, (x, y, w, h))
+            bad[:] = picture_mismatches(self.display.screenshot(), self.display.width, frame, (x, y, w, h))
             return not bad
         self.assertTrue(wait_until(matches, 15.0, 0.2), "; ".join(bad))
 
