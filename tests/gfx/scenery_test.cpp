@@ -147,6 +147,15 @@ TEST(GradientColour, RockStopsRunFromTheTopColourToTheDeepColour) {
     EXPECT_EQ(gradient_colour(ROCK_STOPS, 0.16f), 0x9C9488u);
 }
 
+// A rule that also takes runs of pixels: the shaded fill then colours the
+// inside of each row in blocks.
+struct CentreRule {
+    Colour operator()(float x, float y) const { return (Colour(y) << 12) | Colour(x); }
+    void span(float y, const float* xs, Colour* out, size_t n) const {
+        for (size_t k = 0; k < n; ++k) out[k] = (*this)(xs[k], y);
+    }
+};
+
 TEST(FillShadedPolygon, HasExactlyTheCoverageOfFillPolygon) {
     // An odd scale and a ragged outline with a self-crossing, so partial
     // coverage, even-odd spans and the clip all matter.
@@ -155,21 +164,32 @@ TEST(FillShadedPolygon, HasExactlyTheCoverageOfFillPolygon) {
     a.clip_bottom = 41.3f;
     a.mask_mode = MaskMode::Add;
     Canvas b = a;
+    Canvas c = a;
     fill_polygon(a, outline, 0x336699, 1.0f);
     fill_shaded_polygon(b, outline, [](float, float) { return Colour(0x336699); });
     EXPECT_EQ(a.pixels, b.pixels);
     EXPECT_EQ(a.mask, b.mask);
     for (float v : b.cover) ASSERT_EQ(v, 0.0f);
     for (float v : b.area) ASSERT_EQ(v, 0.0f);
+
+    // The same coverage when the rule takes runs: every pixel the plain
+    // fill touched, and no other, is touched.
+    Canvas d = Canvas::create(93, 70);
+    d.clip_bottom = 41.3f;
+    d.mask_mode = MaskMode::Add;
+    fill_shaded_polygon(c, outline, CentreRule{});
+    fill_shaded_polygon(d, outline, [](float x, float y) { return CentreRule{}(x, y); });
+    EXPECT_EQ(c.pixels, d.pixels);
+    EXPECT_EQ(c.mask, a.mask);
 }
 
 TEST(FillShadedPolygon, AsksTheRuleAtEachPixelCentre) {
     Canvas c = Canvas::create(160, 120);  // scale 0.25: a pixel is 4 units
     const Point square[] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
     // (column + 0.5) / 0.25 = 4 column + 2: encode both into the colour.
-    fill_shaded_polygon(c, square, [](float x, float y) { return (Colour(y) << 12) | Colour(x); });
+    fill_shaded_polygon(c, square, CentreRule{});
     for (size_t row : {size_t(0), size_t(37), size_t(119)}) {
-        for (size_t col : {size_t(0), size_t(81), size_t(159)}) {
+        for (size_t col : {size_t(0), size_t(63), size_t(64), size_t(81), size_t(159)}) {
             EXPECT_EQ(c.pixels[row * c.width + col], (Colour(4 * row + 2) << 12) | Colour(4 * col + 2));
         }
     }
