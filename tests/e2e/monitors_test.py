@@ -178,7 +178,7 @@ class XorgDisplay(wt.Display):
                 ["Xorg", "-config", conf, "-configdir", confd, "-logfile", self.log, "-noreset",
                  "-nolisten", "tcp", "-novtswitch", "-sharevts", "-displayfd", str(w)],
                 pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                stdin=subprocess.DEVNULL)
+                stdin=subprocess.DEVNULL, preexec_fn=wt.die_with_parent)
             os.close(w)
             try:
                 self.name = wt.read_display_number(self.proc, r)
@@ -217,7 +217,7 @@ class XorgDisplay(wt.Display):
 def start_window_manager(display):
     """An openbox on the display, running once it has claimed the screen."""
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=display.env(), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=wt.die_with_parent)
     ok = wt.wait_until(lambda: wm.poll() is not None or XLIB.window_manager_running(display), 20.0, 0.05)
     if not ok or wm.poll() is not None:
         wt.stop_process(wm)

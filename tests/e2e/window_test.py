@@ -4,6 +4,7 @@ the display read back with ImageMagick's import."""
 import os
 import shutil
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -96,6 +97,16 @@ def read_display_number(proc, fd, timeout=30.0):
     return ":" + number.decode().strip()
 
 
+def die_with_parent():
+    """Run in a child before it starts: a test killed on a timeout must not
+    leave its X servers and programs behind."""
+    import ctypes
+    try:
+        ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
 def stop_process(proc, timeout=10.0):
     if proc.poll() is None:
         proc.terminate()
@@ -115,7 +126,7 @@ class Display:
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         os.close(w)
         self.name = read_display_number(self.proc, r)
 
@@ -162,7 +173,7 @@ class Run:
         env["SDL_AUDIODRIVER"] = "dummy"
         env.pop("WAYLAND_DISPLAY", None)
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+                                     stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
 
     def wait(self, timeout=20.0):
         try:
