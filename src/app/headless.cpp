@@ -53,6 +53,12 @@ std::optional<uint64_t> physical_memory() {
     return std::nullopt;
 }
 
+// Whole seconds plus the nanoseconds over them, as a 64-bit float.
+double seconds_of(std::chrono::steady_clock::duration d) {
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    return double(ns / 1000000000) + double(ns % 1000000000) / 1e9;
+}
+
 void step_world(World& world, const ClockTime& clock) {
     advance_world(world, clock.hours, clock.minutes);
     world.sound_queue.clear();  // no sound in a headless run
@@ -140,8 +146,8 @@ int run_bench(World& world, const Options& options) {
         total += d;
         if (d > worst) worst = d;
     }
-    const double mean_ms = std::chrono::duration<double>(total).count() * 1000.0 / double(frames);
-    const double worst_ms = std::chrono::duration<double>(worst).count() * 1000.0;
+    const double mean_ms = seconds_of(total) * 1000.0 / double(frames);
+    const double worst_ms = seconds_of(worst) * 1000.0;
     std::printf("%zu x %zu picture: %.1f ms a frame on average, %.1f ms at worst (%s %s)\n", canvas.width,
                 canvas.height, mean_ms, worst_ms, status_line(world).c_str(),
                 optional_weather_name(options.weather).c_str());

@@ -137,6 +137,129 @@ TEST(Rasteriser, MatchesDoublePrecisionReference) {
     }
 }
 
+// The coverage rule followed step by step in f32, the plain way: every
+// edge tested on every sample line, the crossings sorted by the total
+// order, every column between the first and the last touched one read.
+// The rasteriser takes shortcuts (active edges, runs of equal coverage);
+// its coverage must be the same to the last bit.
+int total_order_class(float v) {
+    if (std::isnan(v)) return std::signbit(v) ? 0 : 2;
+    return 1;
+}
+
+bool total_less(float a, float b) {
+    const int ca = total_order_class(a), cb = total_order_class(b);
+    if (ca != cb) return ca < cb;
+    if (ca != 1) return false;
+    if (a != b) return a < b;
+    return std::signbit(a) && !std::signbit(b);  // -0 before +0
+}
+
+std::vector<float> plain_rule(const Canvas& canvas, const std::vector<Point>& logical) {
+    const size_t w = canvas.width, h = canvas.height;
+    std::vector<float> out(w * h, 0.0f);
+    if (logical.size() < 3) return out;
+    std::vector<Point> p;
+    for (const Point& q : logical) p.push_back({q.x * canvas.scale, q.y * canvas.scale});
+    float min_y = std::numeric_limits<float>::max(), max_y = -std::numeric_limits<float>::max();
+    for (const Point& q : p) {
+        if (std::isnan(q.y)) continue;
+        min_y = std::min(min_y, q.y);
+        max_y = std::max(max_y, q.y);
+    }
+    if (std::isinf(min_y) || std::isinf(max_y)) return out;
+    const float c = std::min(canvas.scale * canvas.clip_bottom, float(h));
+    const float fr0 = std::floor(min_y);
+    const size_t r0 = fr0 > 0.0f ? size_t(fr0) : 0;
+    const float fr1 = std::max(0.0f, std::min(std::ceil(max_y), std::ceil(c)));
+    const size_t r1 = std::min(h, size_t(fr1));
+    std::vector<float> cover(w + 2, 0.0f), area(w + 2, 0.0f);
+    for (size_t r = r0; r < r1; ++r) {
+        bool any = false;
+        size_t min_col = SIZE_MAX, max_col = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float y = (float(k) + 0.5f) * 0.25f + float(r);
+            if (y >= c) break;
+            std::vector<float> xs;
+            for (size_t e = 0; e < p.size(); ++e) {
+                const Point a = p[e], b = p[(e + 1) % p.size()];
+                if ((a.y <= y) != (b.y <= y)) xs.push_back(a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y)));
+            }
+            if (xs.size() < 2) continue;
+            std::sort(xs.begin(), xs.end(), total_less);
+            for (size_t j = 0; j + 1 < xs.size(); j += 2) {
+                const float xa = std::isnan(xs[j]) ? 0.0f : std::max(xs[j], 0.0f);
+                const float xb = std::isnan(xs[j + 1]) ? float(w) : std::min(xs[j + 1], float(w));
+                if (!(xa < xb)) continue;
+                const size_t ia = size_t(xa), ib = size_t(xb);
+                if (ia == ib) {
+                    area[ia] += (xb - xa) * 0.25f;
+                } else {
+                    area[ia] += ((float(ia) + 1.0f) - xa) * 0.25f;
+                    cover[ia + 1] += 0.25f;
+                    cover[ib] += -0.25f;
+                    area[ib] += (xb - float(ib)) * 0.25f;
+                }
+                min_col = std::min(min_col, ia);
+                max_col = std::max(max_col, ib);
+                any = true;
+            }
+        }
+        if (!any) continue;
+        float acc = 0.0f;
+        for (size_t x = min_col; x <= max_col; ++x) {
+            acc += cover[x];
+            const float v = area[x] + acc;
+            cover[x] = 0.0f;
+            area[x] = 0.0f;
+            if (x < w && v > 0.004f) out[r * w + x] = std::min(v, 1.0f);
+        }
+        cover[max_col + 1] = 0.0f;
+    }
+    return out;
+}
+
+TEST(Rasteriser, SameBitsAsThePlainRule) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Scale {
+        size_t w, h;
+        float scale;
+    };
+    const Scale scales[] = {{150, 110, 0.23f}, {97, 61, 1.0f}, {130, 100, 3.3f}};
+    for (const Scale& s : scales) {
+        Canvas canvas = Canvas::create(s.w, s.h);
+        canvas.scale = s.scale;
+        const float lw = float(s.w) / s.scale, lh = float(s.h) / s.scale;
+        for (int trial = 0; trial < 400; ++trial) {
+            const float size = (trial % 5 == 0 ? 0.03f : 0.7f * unit(rng)) * lw;
+            const int max_points = trial % 9 == 0 ? 300 : 25;
+            std::vector<Point> pts = random_polygon(rng, trial % 3, (unit(rng) * 1.4f - 0.2f) * lw,
+                                                    (unit(rng) * 1.4f - 0.2f) * lh, size, max_points);
+            // Shared and horizontal edges, points on sample lines and
+            // pixel borders, and now and then a point that is not a number.
+            if (trial % 4 == 1) {
+                for (Point& q : pts) {
+                    q.x = std::round(q.x * s.scale * 2.0f) / (2.0f * s.scale);
+                    q.y = (std::round(q.y * s.scale * 8.0f) / 8.0f) / s.scale;
+                }
+            }
+            if (trial % 11 == 3) pts[size_t(trial) % pts.size()].x = nan;
+            if (trial % 13 == 5) pts[size_t(trial) % pts.size()].y = nan;
+            if (trial % 17 == 7) pts[size_t(trial) % pts.size()].x = -nan;
+            canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
+            const std::vector<float> got = rasterise(canvas, pts);
+            const std::vector<float> want = plain_rule(canvas, pts);
+            ASSERT_TRUE(scratch_zero(canvas));
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i], want[i]) << "scale " << s.scale << " trial " << trial << " pixel " << i % s.w
+                                           << "," << i / s.w;
+            }
+        }
+    }
+}
+
 Canvas unit_canvas() {
     Canvas c = Canvas::create(64, 48);
     c.scale = 1.0f;
