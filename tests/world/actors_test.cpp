@@ -504,3 +504,207 @@ TEST(SmallVisitors, LifetimesAndTheirSounds) {
     EXPECT_EQ(t.ripples[0].x, 360.0f);  // 60 in front of him
     EXPECT_EQ(t.particles.size(), 8u);
 }
+
+namespace {
+
+// One chance row as seen from the generator: its 1-in-N draw, and what
+// its success leaves behind. `next` is a copy of the generator right after
+// the successful draw, for the values the row draws next.
+struct Row {
+    const char* visitor;
+    uint32_t one_in;
+    bool (*came)(const World& w, Rng next);
+};
+
+// A generator state whose first `at` row draws fail and whose draw number
+// `at` succeeds, found by walking the states of a scratch generator.
+uint64_t state_where_row_succeeds(const std::vector<Row>& rows, size_t at) {
+    Rng scratch{0x5DEECE66DULL};
+    for (;;) {
+        uint64_t state = scratch.next();
+        if (state == 0) continue;
+        Rng r{state};
+        bool ok = true;
+        for (size_t i = 0; i < at && ok; ++i) ok = r.below(rows[i].one_in) != 0;
+        if (ok && r.below(rows[at].one_in) == 0) return state;
+    }
+}
+
+}  // namespace
+
+TEST(ChanceEvents, RowsDrawInTableOrderAndStartTheirVisitor) {
+    // Calm, by day, chapter 3, the keeper in the garden: the rows whose
+    // conditions hold, in the order they draw.
+    const std::vector<Row> day = {
+        {"gulls", 2400, [](const World& w, Rng) { return w.gulls.size() == 4 && w.gulls_timer == 500; }},
+        {"ship", 5000, [](const World& w, Rng) { return w.ship.active && w.ship.x == 660.0f; }},
+        {"albatross", 5000,
+         [](const World& w, Rng n) {
+             return w.albatross.visit == 1 && w.albatross.state == 0 && w.albatross.x == -40.0f &&
+                    w.albatross.y == 60.0f + 50.0f * n.unit();
+         }},
+        {"fish jump", 900,
+         [](const World& w, Rng n) {
+             return w.fish_jump.active && w.fish_jump.x == 130.0f + 500.0f * n.unit();
+         }},
+        {"dolphins", 9000, [](const World& w, Rng) { return w.dolphins.active && w.dolphins.x == 680.0f; }},
+        {"iceberg", 22000, [](const World& w, Rng) { return w.iceberg.active && w.iceberg.x == 690.0f; }},
+        {"serpent", 60000, [](const World& w, Rng) { return w.serpent.active && w.serpent.x == 700.0f; }},
+        {"seal", 5000, [](const World& w, Rng) { return w.seal.visit == 1 && w.seal.state == 0; }},
+        {"butterfly", 4000, [](const World& w, Rng) { return w.butterfly.active; }},
+        {"gull bomb", 9000,
+         [](const World& w, Rng) {
+             // 100 above his feet in the garden (ground 322).
+             return w.gull_bomb.state == 0 && w.gull_bomb.gull_x == -24.0f &&
+                    w.gull_bomb.gull_y == 222.0f;
+         }},
+        {"penguins", 26000,
+         [](const World& w, Rng n) { return w.penguins.size() == 4 + n.below(3); }},
+        {"periscope", 30000, [](const World& w, Rng) { return w.periscope.active; }},
+    };
+    // Calm at night: the night sky rows come between the seal and the
+    // periscope, the UFO last.
+    const std::vector<Row> night = {
+        {"ship", 5000, [](const World& w, Rng) { return w.ship.active; }},
+        {"fish jump", 900, [](const World& w, Rng) { return w.fish_jump.active; }},
+        {"iceberg", 22000, [](const World& w, Rng) { return w.iceberg.active; }},
+        {"serpent", 60000, [](const World& w, Rng) { return w.serpent.active; }},
+        {"seal", 5000, [](const World& w, Rng) { return w.seal.visit == 1; }},
+        {"shooting star", 1500,
+         [](const World& w, Rng n) {
+             float u1 = n.unit();
+             float u2 = n.unit();
+             return w.shooting_star.active && w.shooting_star.x == 200.0f + 400.0f * u1 &&
+                    w.shooting_star.y == 20.0f + 60.0f * u2;
+         }},
+        {"aurora", 14000, [](const World& w, Rng) { return w.aurora_age == 1100; }},
+        {"periscope", 30000, [](const World& w, Rng) { return w.periscope.active; }},
+        {"ufo", 40000,
+         [](const World& w, Rng) {
+             return w.ufo.active && count_sound(w.sound_queue, SoundKind::ufo) == 1;
+         }},
+    };
+    // A storm by day, chapter 3: only the ship, the iceberg, the albatross
+    // and the wave.
+    const std::vector<Row> storm = {
+        {"ship", 5000, [](const World& w, Rng) { return w.ship.active; }},
+        {"albatross", 5000, [](const World& w, Rng) { return w.albatross.visit == 1; }},
+        {"iceberg", 22000, [](const World& w, Rng) { return w.iceberg.active; }},
+        {"wave", 700,
+         [](const World& w, Rng) { return w.wave.active && w.particles.size() == 46; }},
+    };
+    struct Scenario {
+        const char* what;
+        Weather weather;
+        TimeOfDay time;
+        const std::vector<Row>* rows;
+    };
+    const Scenario scenarios[] = {
+        {"calm day", Weather::Calm, TimeOfDay::Day, &day},
+        {"calm night", Weather::Calm, TimeOfDay::Night, &night},
+        {"storm day", Weather::Storm, TimeOfDay::Day, &storm},
+    };
+    for (const Scenario& sc : scenarios) {
+        const std::vector<Row>& rows = *sc.rows;
+        for (size_t at = 0; at < rows.size(); ++at) {
+            World w = quiet_world(sc.weather);
+            w.time_of_day = sc.time;
+            w.chapter = 3;
+            put_keeper(w, 342);
+            w.rng.x = state_where_row_succeeds(rows, at);
+            Rng next{w.rng.x};
+            for (size_t i = 0; i <= at; ++i) next.below(rows[i].one_in);
+            roll_chance_events(w);
+            EXPECT_TRUE(rows[at].came(w, next)) << sc.what << ": " << rows[at].visitor;
+            // The rows before it drew and failed: their visitors stay away.
+            for (size_t i = 0; i < at; ++i) {
+                EXPECT_FALSE(rows[i].came(w, Rng{1})) << sc.what << ": " << rows[i].visitor
+                                                       << " before " << rows[at].visitor;
+            }
+        }
+    }
+}
+
+TEST(Cat, EachDecisionDrawsOnlyWhatItsBranchNeeds) {
+    // What the cat should do for a generator p, worked out from its rules;
+    // false when p does not lead down the case's branch.
+    struct Outcome {
+        uint8_t state;
+        float target_x;
+        uint32_t timer;
+        uint32_t draws;
+    };
+    using Predict = bool (*)(Rng& p, Outcome& o);
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float x, target_x;
+        uint32_t timer;
+        Predict predict;
+    };
+    const Case cases[] = {
+        {"wakes by day and strolls off", 0, 200, 200, 1,
+         [](Rng& p, Outcome& o) { o = {2, 180.0f + 390.0f * p.unit(), 0, 1}; return true; }},
+        {"resting, raises a paw", 1, 300, 300, 1,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) >= 50) return false;
+             o = {3, 300, 80 + p.below(80), 2};
+             return true;
+         }},
+        {"resting, goes home", 1, 300, 300, 1,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) < 50 || p.below(100) >= 60) return false;
+             o = {2, 200, 0, 2};
+             return true;
+         }},
+        {"resting, strolls elsewhere", 1, 300, 300, 1,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) < 50 || p.below(100) < 60) return false;
+             o = {2, 180.0f + 390.0f * p.unit(), 0, 3};
+             return true;
+         }},
+        {"paw raised, goes home", 3, 300, 300, 0,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) >= 60) return false;
+             o = {2, 200, 0, 1};
+             return true;
+         }},
+        {"paw raised, strolls elsewhere", 3, 300, 300, 0,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) < 60) return false;
+             o = {2, 180.0f + 390.0f * p.unit(), 0, 2};
+             return true;
+         }},
+        {"arrives home and sleeps", 2, 200.5f, 200, 7,
+         [](Rng& p, Outcome& o) { o = {0, 200, 500 + p.below(1500), 1}; return true; }},
+        {"arrives elsewhere and rests", 2, 300.5f, 300, 7,
+         [](Rng& p, Outcome& o) { o = {1, 300, 120 + p.below(300), 1}; return true; }},
+        {"resting, time not up", 1, 300, 300, 5,
+         [](Rng&, Outcome& o) { o = {1, 300, 4, 0}; return true; }},
+    };
+    for (const Case& c : cases) {
+        uint64_t seed = 1;
+        Outcome expected{};
+        for (;; ++seed) {
+            Rng p{seed};
+            if (c.predict(p, expected)) break;
+        }
+        World w = quiet_world();
+        w.rng.x = seed;
+        w.cat.state = c.state;
+        w.cat.x = c.x;
+        w.cat.target_x = c.target_x;
+        w.cat.timer = c.timer;
+        Rng before = w.rng;
+        update_actors(w);
+        EXPECT_EQ(w.cat.state, expected.state) << c.what;
+        EXPECT_EQ(w.cat.target_x, expected.target_x) << c.what;
+        if (expected.state != 2) {
+            EXPECT_EQ(w.cat.timer, expected.timer) << c.what;
+        }
+        EXPECT_EQ(draws_between(before, w.rng), expected.draws) << c.what;
+        if (c.state == 2) {
+            EXPECT_EQ(w.cat.x, c.target_x) << c.what;
+        }
+    }
+}

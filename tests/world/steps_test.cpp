@@ -41,7 +41,7 @@ TEST(StepLoop, TicksEachStepOccupies) {
         {"await boat_out", Weather::Calm, true, 1},  // no boat: nothing to wait for
         {"chase hat", Weather::Calm, true, 1},       // the cap is on his head
         // 225 -> 292 is 67 units: the walk arrives when the rest is within
-        // one stride, after 41 strides of 1.6 (20 of 3.2, 63 of 1.04).
+        // one stride, after 41 strides of 1.6 (20 of 3.2, 64 of 1.04).
         {"walk woodpile", Weather::Calm, true, 42},
         {"walk woodpile", Weather::Calm, false, 42},
         {"run woodpile", Weather::Calm, true, 21},
