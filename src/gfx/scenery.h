@@ -190,10 +190,6 @@ inline void fill_triangle(Canvas& canvas, Point a, Point b, Point c, Colour colo
     fill_polygon(canvas, pts, colour, alpha);
 }
 
-}  // namespace scenery_detail
-
-namespace scenery_detail {
-
 // A rule that can also colour a run of pixels of one row at once: xs are
 // the pixel centres, left to right. It must give what calling it pixel by
 // pixel gives.
