@@ -708,3 +708,96 @@ TEST(Cat, EachDecisionDrawsOnlyWhatItsBranchNeeds) {
         }
     }
 }
+
+TEST(Gulls, CircleCryingThenLeaveTogetherAndAreGone) {
+    World w = quiet_world();
+    w.cat.timer = 100000;  // the cat stays asleep and draws nothing
+    spawn_event(w, EventKind::gulls);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::gull), 1u);
+    // While the 500 ticks run down, one cry chance a tick.
+    Rng before = w.rng;
+    update(w, 499);
+    EXPECT_EQ(draws_between(before, w.rng), 499u);
+    EXPECT_EQ(w.gulls_timer, 1u);
+    for (const Gull& g : w.gulls) EXPECT_FALSE(g.leaving);
+
+    // In the 500th tick all start leaving from their circle and fly one
+    // stretch of (-2, -1.2) at once; no more cries.
+    before = w.rng;
+    update(w, 1);
+    EXPECT_EQ(draws_between(before, w.rng), 0u);
+    ASSERT_EQ(w.gulls.size(), 4u);
+    const float starts[4] = {0, 1.6f, 3.2f, 4.8f};
+    for (size_t i = 0; i < 4; ++i) {
+        const Gull& g = w.gulls[i];
+        EXPECT_TRUE(g.leaving);
+        EXPECT_NEAR(g.phase, starts[i] + 500 * (0.004f * static_cast<float>(i) + 0.03f), 2e-3f);
+        EXPECT_FLOAT_EQ(g.x, g.centre_x + g.radius * std::cos(g.phase) - 2.0f);
+        EXPECT_FLOAT_EQ(g.y, g.centre_y + 0.4f * g.radius * std::sin(g.phase) - 1.2f);
+    }
+    EXPECT_TRUE(event_busy(w, EventKind::gulls));
+    // The widest circle reaches no further right than 110 + 66 = 176, so
+    // 98 stretches of 2 in all take every gull to -20: gone, without a draw.
+    before = w.rng;
+    update(w, 97);
+    EXPECT_TRUE(w.gulls.empty());
+    EXPECT_FALSE(event_busy(w, EventKind::gulls));
+    EXPECT_EQ(draws_between(before, w.rng), 0u);
+}
+
+TEST(ShipClose, ComesInLiesStillHootsOnceAndSteamsOut) {
+    // -60 to 30 at 0.45 is 200 ticks; it lies still until its counter
+    // passes 200 (tick 401); 30 to below -60 at 0.6 takes 151 more.
+    World w = quiet_world();
+    spawn_event(w, EventKind::ship_close);
+    std::vector<int> horns;
+    for (int n = 1; n <= 560; ++n) {
+        w.sound_queue.clear();
+        update_actors(w);
+        if (count_sound(w.sound_queue, SoundKind::horn) > 0) horns.push_back(n);
+        if (n == 199) {
+            EXPECT_EQ(w.ship_close.state, 0);
+        }
+        if (n == 200) {
+            EXPECT_EQ(w.ship_close.state, 1);
+            EXPECT_EQ(w.ship_close.counter, 0u);
+        }
+        if (n == 400) {
+            EXPECT_EQ(w.ship_close.state, 1);
+        }
+        if (n == 551) {
+            EXPECT_TRUE(event_busy(w, EventKind::ship_close));
+        }
+        if (n == 552) {
+            EXPECT_FALSE(event_busy(w, EventKind::ship_close));
+        }
+    }
+    EXPECT_EQ(horns, (std::vector<int>{401}));
+}
+
+TEST(Bottle, ThrownArcsSplashesAtItsThirtiethTickAndDriftsOff) {
+    World w = quiet_world();
+    put_keeper(w, 46);  // the jetty's end: feet at (46, 392)
+    spawn_event(w, EventKind::bottle_out);
+    EXPECT_EQ(w.bottle.x, 46.0f);
+    EXPECT_EQ(w.bottle.y, 368.0f);
+    update(w, 29);
+    EXPECT_TRUE(w.ripples.empty());
+    EXPECT_NEAR(w.bottle.x, 46 + 29 * 2.3f, 1e-3f);
+    update(w, 1);
+    ASSERT_EQ(w.ripples.size(), 1u);
+    EXPECT_NEAR(w.ripples[0].x, 46 + 29 * 2.3f, 1e-3f);  // where it came down
+    EXPECT_EQ(w.ripples[0].y, 414.0f);
+    EXPECT_EQ(count_sound(w.sound_queue, SoundKind::splash), 1u);
+    EXPECT_EQ(w.bottle.y, 414.0f);
+    update(w, 700);  // t = 730: sunk to 470
+    EXPECT_NEAR(w.bottle.y, 470.0f, 1e-3f);
+    update(w, 100);
+    EXPECT_EQ(w.bottle.y, 470.0f);  // and no deeper
+    EXPECT_EQ(w.ripples.size(), 1u);
+    // 660 is passed in tick 1246 (112.7 + 0.45 a tick from t = 30).
+    update(w, 1245 - 830);
+    EXPECT_TRUE(event_busy(w, EventKind::bottle_out));
+    update(w, 1);
+    EXPECT_FALSE(event_busy(w, EventKind::bottle_out));
+}
