@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 // The formulas are evaluated in f32 in the order they are written, with the
@@ -346,27 +344,13 @@ std::vector<float> synthesize(SoundKind kind) {
 }
 
 SoundBank build_sound_bank() {
-    // The sounds share nothing, so each is made on a thread of its own and
-    // the bank is ready in the time of the longest; a sound whose thread
-    // cannot be started is made here instead.
-    std::array<std::vector<float>, SOUND_KIND_COUNT> made;
-    std::vector<std::thread> workers;
-    workers.reserve(SOUND_KIND_COUNT);
-    for (int k = 0; k < SOUND_KIND_COUNT; ++k) {
-        const auto kind = static_cast<SoundKind>(k);
-        std::vector<float>& slot = made[static_cast<size_t>(k)];
-        try {
-            workers.emplace_back([kind, &slot] { slot = synthesize(kind); });
-        } catch (const std::system_error&) {
-            slot = synthesize(kind);
-        }
-    }
-    for (std::thread& worker : workers) worker.join();
+    // Made on the main thread like everything else of the program's own;
+    // only the audio output keeps a thread.
     SoundBank bank;
     bank.entries.reserve(SOUND_KIND_COUNT);
     for (int k = 0; k < SOUND_KIND_COUNT; ++k) {
         const auto kind = static_cast<SoundKind>(k);
-        insert_sound(bank, word_of(kind), std::move(made[static_cast<size_t>(k)]));
+        insert_sound(bank, word_of(kind), synthesize(kind));
     }
     return bank;
 }
