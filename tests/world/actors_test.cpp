@@ -801,3 +801,63 @@ TEST(Bottle, ThrownArcsSplashesAtItsThirtiethTickAndDriftsOff) {
     update(w, 1);
     EXPECT_FALSE(event_busy(w, EventKind::bottle_out));
 }
+
+TEST(SmallVisitors, HowLongEachStaysInThirtyTwoBitSteps) {
+    // Counted from the start values by the rules, each step rounded to a
+    // 32-bit float as it is taken: the serpent's 790 units at 0.4 come out
+    // just below -90 after exactly 1975 steps, the ship's 690 at 0.3 just
+    // above -30 after 2300, so it needs one more.
+    struct Case {
+        const char* what;
+        void (*start)(World& w);
+        bool (*here)(const World& w);
+        int ticks;  // the last tick in which it is still there, plus one
+    };
+    const Case cases[] = {
+        {"whales", [](World& w) { spawn_event(w, EventKind::whales); },
+         [](const World& w) { return w.whales.active; }, 641},
+        {"periscope", [](World& w) { spawn_event(w, EventKind::periscope); },
+         [](const World& w) { return w.periscope.active; }, 221},
+        {"shooting star", [](World& w) { spawn_event(w, EventKind::shooting_star); },
+         [](const World& w) { return w.shooting_star.active; }, 17},
+        {"butterfly", [](World& w) { w.butterfly = Butterfly{true, 0}; },
+         [](const World& w) { return w.butterfly.active; }, 701},
+        {"dolphins", [](World& w) { spawn_event(w, EventKind::dolphins); },
+         [](const World& w) { return w.dolphins.active; }, 471},
+        {"iceberg", [](World& w) { spawn_event(w, EventKind::iceberg); },
+         [](const World& w) { return w.iceberg.active; }, 6167},
+        {"serpent", [](World& w) { spawn_event(w, EventKind::serpent); },
+         [](const World& w) { return w.serpent.active; }, 1975},
+        {"ship", [](World& w) { spawn_event(w, EventKind::ship); },
+         [](const World& w) { return w.ship.active; }, 2301},
+        {"crab leaving from 309",
+         [](World& w) {
+             w.crab = Crab{309, 309, 1};
+             spawn_event(w, EventKind::crab_out);
+         },
+         [](const World& w) { return event_busy(w, EventKind::crab_out); }, 221},
+    };
+    for (const Case& c : cases) {
+        World w = quiet_world();
+        w.cat.timer = 100000;
+        c.start(w);
+        update(w, c.ticks - 1);
+        EXPECT_TRUE(c.here(w)) << c.what;
+        update(w, 1);
+        EXPECT_FALSE(c.here(w)) << c.what;
+    }
+}
+
+TEST(Crab, WalksInToItsTargetAndStops) {
+    // 592 to 309 at 0.9 a tick: 314 steps leave it 0.4 short, the 315th
+    // would pass the target and puts it there.
+    World w = quiet_world();
+    put_keeper(w, 300);
+    spawn_event(w, EventKind::crab_in);
+    update(w, 314);
+    EXPECT_EQ(w.crab.state, 0);
+    update(w, 1);
+    EXPECT_EQ(w.crab.state, 1);
+    EXPECT_EQ(w.crab.x, 309.0f);
+    EXPECT_FALSE(event_busy(w, EventKind::crab_in));
+}
