@@ -126,7 +126,7 @@ struct RockShader {
     bool bed_joint = false;    // the stone shows a bed joint along its bottom
     bool end_joint = false;    // and an end joint at its left end
     float course_lo = 0.0f, course_hi = 0.0f, block_lo = 0.0f, block_hi = 0.0f;
-    f32x4 q_offset{}, q_length{}, q_light{};
+    f32x4 q_offset{}, q_length{}, q_light{}, q_red{}, q_green{}, q_blue{};
     i32x4 q_bed{}, q_end{};
 
     // A fill shades whole rows and tables the lattice rows; a lone lookup
@@ -215,9 +215,7 @@ struct RockShader {
         f = f * ((splat(0.84f) + splat(0.12f) * fine) + splat(0.2f) * coarse);
         if (x[3] > 560.0f) f = select4(x > splat(560.0f), f * (splat(1.0f) - (x - splat(560.0f)) / splat(250.0f)), f);
         if (x[0] < 170.0f) f = select4(x < splat(170.0f), f * (splat(0.86f) + (x - splat(92.0f)) / splat(560.0f)), f);
-        const f32x4 red = splat(float((base >> 16) & 0xFF)), green = splat(float((base >> 8) & 0xFF)),
-                    blue = splat(float(base & 0xFF));
-        const i32x4 packed = (channel4(red * f) << 16) | (channel4(green * f) << 8) | channel4(blue * f);
+        const i32x4 packed = (channel4(q_red * f) << 16) | (channel4(q_green * f) << 8) | channel4(q_blue * f);
         std::memcpy(out, &packed, sizeof packed);
     }
 
@@ -262,6 +260,9 @@ struct RockShader {
         float t = (y - 322.0f) / 124.0f;
         t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         base = gradient_colour(ROCK_STOPS, t);
+        q_red = splat(float((base >> 16) & 0xFF));
+        q_green = splat(float((base >> 8) & 0xFF));
+        q_blue = splat(float(base & 0xFF));
         course_a.set_row(0.03f * y);
         course_b.set_row(0.09f * y);
         grain_fine.set_row(0.4f * y);

@@ -163,6 +163,18 @@ struct NoiseRow {
             a11 = q11;
         } else {
             const i32x4 cell = floor4(v, fx);
+            const int32_t first = cell[0];
+            const int32_t last = cell[3];
+            if (tabled && first >= 0 && last == first + 1 && last + 1 < table_cells) {
+                // Four pixels across one cell edge, straight from the table.
+                const i32x4 left = cell == splat_i(first);
+                a00 = select4(left, splat(row0[first]), splat(row0[last]));
+                a10 = select4(left, splat(row0[last]), splat(row0[last + 1]));
+                a01 = select4(left, splat(row1[first]), splat(row1[last]));
+                a11 = select4(left, splat(row1[last]), splat(row1[last + 1]));
+                load_cell(last);
+                return blend4(fx, a00, a10, a01, a11);
+            }
             for (int l = 0; l < 4; ++l) {
                 if (!have_cell || cell[l] != ix) load_cell(cell[l]);
                 a00[l] = c00;
@@ -171,6 +183,9 @@ struct NoiseRow {
                 a11[l] = c11;
             }
         }
+        return blend4(fx, a00, a10, a01, a11);
+    }
+    f32x4 blend4(f32x4 fx, f32x4 a00, f32x4 a10, f32x4 a01, f32x4 a11) const {
         const f32x4 sx = fx * fx * (splat(3.0f) - splat(2.0f) * fx);
         const f32x4 top = a00 + (a10 - a00) * sx;
         const f32x4 bottom = a01 + (a11 - a01) * sx;
