@@ -236,7 +236,8 @@ void App::save_screenshot() {
     });
     std::filesystem::path path = dir / name;
     std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
-    std::string error = write_new_file(path, bytes);
+    // The encoder refuses a canvas it cannot describe; that is no screenshot.
+    std::string error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
     if (error.empty()) {
         std::fprintf(stderr, "saved %s\n", path.string().c_str());
     } else {
