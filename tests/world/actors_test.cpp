@@ -663,6 +663,18 @@ TEST(Cat, EachDecisionDrawsOnlyWhatItsBranchNeeds) {
              o = {2, 180.0f + 390.0f * p.unit(), 0, 3};
              return true;
          }},
+        {"resting, a roll of exactly 50 keeps the paw down", 1, 300, 300, 1,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) != 50 || p.below(100) >= 60) return false;
+             o = {2, 200, 0, 2};
+             return true;
+         }},
+        {"paw raised, a roll of exactly 60 strolls elsewhere", 3, 300, 300, 1,
+         [](Rng& p, Outcome& o) {
+             if (p.below(100) != 60) return false;
+             o = {2, 180.0f + 390.0f * p.unit(), 0, 2};
+             return true;
+         }},
         {"paw raised, goes home", 3, 300, 300, 0,
          [](Rng& p, Outcome& o) {
              if (p.below(100) >= 60) return false;

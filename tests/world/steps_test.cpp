@@ -86,6 +86,22 @@ TEST(StepLoop, FailedMaybeCostsOneUnitOfBudget) {
     }
 }
 
+TEST(StepLoop, MaybeRunsWhenItsRollIsBelowThePercentage) {
+    struct Case {
+        uint32_t roll;
+        bool runs;
+    };
+    for (Case c : {Case{49, true}, Case{50, false}, Case{0, true}}) {
+        uint64_t seed = 1;
+        while (Rng{seed}.below(100) != c.roll) ++seed;
+        World w = scene_world({"maybe 50 sound bell", "sound horn"});
+        w.rng.x = seed;
+        run_steps(w);
+        EXPECT_EQ(count_sound(w.sound_queue, SoundKind::bell), c.runs ? 1u : 0u) << c.roll;
+        EXPECT_EQ(count_sound(w.sound_queue, SoundKind::horn), 1u) << c.roll;
+    }
+}
+
 TEST(StepLoop, MaybeRunsItsCommandInTheSameTickButNeverANestedOne) {
     World w = scene_world({"maybe 100 sound bell", "maybe 100 maybe 100 sound horn", "sound chop",
                            "wait 1"});
