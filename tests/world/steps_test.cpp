@@ -398,3 +398,31 @@ TEST(SetSteps, FlagsAndWeather) {
     EXPECT_EQ(free.weather, Weather::Storm);
     EXPECT_GE(free.weather_ticks, 7000u);
 }
+
+TEST(Chase, WaitsWhileTheCapHopsAwayThenStopsSevenShortOfIt) {
+    // From 300 the cap hops right at 3 a tick: down after 19 ticks at 357
+    // (falling at 3.1, it bounces), after 11 more at 381.75 (1.905, bounces
+    // again), and after 7 more it settles at 393.5625 (1.2425).
+    World w = scene_world({"chase hat", "sound bell"});
+    put_keeper(w, 290);
+    w.keeper.hat_off = true;
+    w.hat = Hat{300, 322, 0, 0, 0, 1, 1};
+    uint32_t bell = 0;
+    for (uint32_t n = 1; n <= 200 && bell == 0; ++n) {
+        w.sound_queue.clear();
+        run_steps(w);
+        if (count_sound(w.sound_queue, SoundKind::bell) > 0) bell = n;
+        if (w.hat.state == 0) {
+            EXPECT_EQ(w.keeper.x, 290.0f) << "tick " << n;
+        }
+        update_actors(w);
+        if (n == 37) {
+            EXPECT_EQ(w.hat.state, 1);
+        }
+    }
+    EXPECT_NE(bell, 0u);
+    EXPECT_EQ(w.hat.hops, 0);
+    EXPECT_NEAR(w.hat.x, 393.5625f, 1e-3f);
+    EXPECT_EQ(w.keeper.x, w.hat.x - 7.0f);
+    EXPECT_TRUE(w.keeper.facing_right);
+}
