@@ -86,7 +86,9 @@ struct TowerShader {
                 a = select4(a > splat(0.0f), a, splat(0.0f)) / splat(1.3f);
                 f32x4 b = splat(-0.3f) - u;
                 b = select4(b > splat(0.0f), b, splat(0.0f)) / splat(0.7f);
-                const f32x4 p{std::pow(a[0], 1.4f), std::pow(a[1], 1.4f), std::pow(a[2], 1.4f), std::pow(a[3], 1.4f)};
+                // The left part of the tower has a = 0, and 0^1.4 is 0.
+                f32x4 p{};
+                for (int l = 0; l < 4; ++l) p[l] = a[l] > 0.0f ? std::pow(a[l], 1.4f) : 0.0f;
                 const f32x4 shade = (splat(1.0f) - splat(0.36f) * p) - splat(0.1f) * b;
                 const f32x4 texture = splat(0.985f) + splat(0.03f) * grain.at4(x);
                 const f32x4 f = shade * texture;
