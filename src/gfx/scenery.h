@@ -213,10 +213,30 @@ concept HasSpan = requires(Rule& r, float y, const float* xs, Colour* out, size_
 
 inline constexpr size_t SPAN_BLOCK = 64;
 
+// shade_colour of every colour under the canvas's current tint, read from
+// three tables of 256 entries made by shade_colour itself. Exact because
+// the tint treats the three channels apart: each multiplier and the haze
+// mix of a channel see that channel only.
+struct ChannelShade {
+    Colour red[256];
+    Colour green[256];
+    Colour blue[256];
+
+    explicit ChannelShade(const Canvas& canvas) {
+        for (Colour c = 0; c < 256; ++c) {
+            red[c] = shade_colour(canvas, c << 16) & 0xFF0000u;
+            green[c] = shade_colour(canvas, c << 8) & 0x00FF00u;
+            blue[c] = shade_colour(canvas, c) & 0x0000FFu;
+        }
+    }
+    Colour operator()(Colour c) const { return red[(c >> 16) & 0xFF] | green[(c >> 8) & 0xFF] | blue[c & 0xFF]; }
+};
+
 template <class Rule>
 struct ShadedPainter {
     Canvas& canvas;
     Rule& rule;
+    ChannelShade shade{canvas};
     size_t last_row = SIZE_MAX;
     float y = 0.0f;
 
@@ -229,7 +249,7 @@ struct ShadedPainter {
     void operator()(size_t index, size_t column, size_t row, float coverage) {
         start_row(row);
         const float x = (float(column) + 0.5f) / canvas.scale;
-        blend_pixel(canvas, index, shade_colour(canvas, rule(x, y)), coverage);
+        blend_pixel(canvas, index, shade(rule(x, y)), coverage);
     }
     // The inside of a row comes as runs of equal coverage; a rule that
     // takes them in blocks keeps its stages short enough for the processor
@@ -251,7 +271,7 @@ struct ShadedPainter {
                     for (size_t k = 0; k < n; ++k) xs[k] = (float(column + done + k) + 0.5f) / canvas.scale;
                 }
                 rule.span(y, xs, out, n);
-                for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, shade_colour(canvas, out[k]), coverage);
+                for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, shade(out[k]), coverage);
                 done += n;
             }
         } else {

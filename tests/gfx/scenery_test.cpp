@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,15 +197,34 @@ TEST(FillShadedPolygon, AsksTheRuleAtEachPixelCentre) {
 }
 
 TEST(FillShadedPolygon, ShadesTheRuleColourUnlessRaw) {
+    struct Case {
+        const char* what;
+        Tint tint;
+        Colour colour, expected;
+    };
+    const Case cases[] = {
+        {"multipliers", {0.5f, 1.0f, 2.0f, 0, 0.0f, false}, 0x808080, 0x4080FF},
+        {"multipliers and haze", {0.5f, 1.0f, 2.0f, 0x102030, 0.25f, false}, 0x20A0F0, 0x1080CB},
+        {"haze alone", {1.0f, 1.0f, 1.0f, 0x000000, 0.5f, false}, 0x808080, 0x404040},
+        {"raw", {0.5f, 1.0f, 2.0f, 0x102030, 0.25f, true}, 0x20A0F0, 0x20A0F0},
+    };
     const Point square[] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
-    Canvas c = Canvas::create(64, 48);
-    c.tint.r = 0.5f;
-    c.tint.b = 2.0f;
-    fill_shaded_polygon(c, square, [](float, float) { return Colour(0x808080); });
-    EXPECT_EQ(c.pixels[100], 0x4080FFu);
-    c.tint.raw = true;
-    fill_shaded_polygon(c, square, [](float, float) { return Colour(0x808080); });
-    EXPECT_EQ(c.pixels[100], 0x808080u);
+    for (const Case& c : cases) {
+        Canvas canvas = Canvas::create(64, 48);
+        canvas.tint = c.tint;
+        const Colour colour = c.colour;
+        // Both the pixel-by-pixel and the run-by-run paths of the fill.
+        fill_shaded_polygon(canvas, square, [colour](float, float) { return colour; });
+        EXPECT_EQ(canvas.pixels[100], c.expected) << c.what;
+        struct Flat {
+            Colour colour;
+            Colour operator()(float, float) const { return colour; }
+            void span(float, const float*, Colour* out, size_t n) const { std::fill(out, out + n, colour); }
+        };
+        canvas.pixels.assign(canvas.pixels.size(), 0);
+        fill_shaded_polygon(canvas, square, Flat{colour});
+        EXPECT_EQ(canvas.pixels[100], c.expected) << c.what << " in runs";
+    }
 }
 
 TEST(DrawScenery, IsAPureFunctionOfItsInputs) {
