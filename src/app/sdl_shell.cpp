@@ -84,7 +84,11 @@ bool ensure_video(EventLoop& loop) {
 #if defined(__unix__) && !defined(__APPLE__)
     // With no display server named, SDL would try each driver in turn and
     // the client libraries print complaints of their own; say it once.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
         loop.video_error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return false;
     }

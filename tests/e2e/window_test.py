@@ -166,9 +166,10 @@ class Display:
 class Run:
     """The program started against a display, with its own config folder."""
 
-    def __init__(self, display, args, binary=BIN):
+    def __init__(self, display, args, binary=BIN, extra_env=None):
         self.config = tempfile.mkdtemp(prefix="tidewick-e2e-")
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env.update(extra_env or {})
         env["XDG_CONFIG_HOME"] = self.config
         env["SDL_AUDIODRIVER"] = "dummy"
         env.pop("WAYLAND_DISPLAY", None)
@@ -365,14 +366,16 @@ class WindowRun(unittest.TestCase):
 
 class NoDisplay(unittest.TestCase):
     def test_missing_display_is_reported_and_ends_normally(self):
-        run = Run(None, ["--mute"])
-        self.addCleanup(run.close)
-        status, out, err = run.wait(20)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(out, "")
-        lines = err.splitlines()
-        self.assertEqual(len(lines), 1, err)
-        self.assertTrue(lines[0].startswith("error: cannot open a window: "), err)
+        # Unset and set-but-empty both mean no display, and say so in one line.
+        for extra in ({}, {"DISPLAY": ""}):
+            run = Run(None, ["--mute"], extra_env=extra)
+            self.addCleanup(run.close)
+            status, out, err = run.wait(20)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(out, "")
+            lines = err.splitlines()
+            self.assertEqual(len(lines), 1, err)
+            self.assertTrue(lines[0].startswith("error: cannot open a window: "), err)
 
 
 def missing_tools(*tools):
