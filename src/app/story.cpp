@@ -152,10 +152,14 @@ bool apply_daily_rule(StoryState& story, std::optional<uint32_t> highest_chapter
 
 bool advance_story(StoryState& story, std::optional<uint32_t> highest_chapter) {
     const bool play = apply_daily_rule(story, highest_chapter, local_date(std::time(nullptr)));
+    save_story_or_warn(story);
+    return play;
+}
+
+void save_story_or_warn(const StoryState& story) {
     if (std::optional<std::string> failure = save_story(story)) {
         std::fprintf(stderr, "warning: cannot save the story: %s\n", failure->c_str());
     }
-    return play;
 }
 
 std::string local_date(std::time_t moment) {

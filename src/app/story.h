@@ -39,6 +39,10 @@ std::optional<std::string> save_story_in(const std::filesystem::path& dir, const
 // save_story_in over config_dir().
 std::optional<std::string> save_story(const StoryState& story);
 
+// save_story, printing "warning: cannot save the story: {}" when it fails;
+// the run goes on either way.
+void save_story_or_warn(const StoryState& story);
+
 // The daily rule alone: with `today` different from `date` the chapter
 // moves on by one (wrapping to 1 after `highest_chapter`, absent when no
 // scene has a chapter). Returns whether today's chapter still has to be

@@ -77,8 +77,6 @@ void run_step(World& world, const Options& options, StoryState& story,
     world.story_shown = false;
     if (shown && !options.chapter) {
         story.shown = true;
-        if (std::optional<std::string> error = save_story(story)) {
-            std::fprintf(stderr, "warning: cannot save the story: %s\n", error->c_str());
-        }
+        save_story_or_warn(story);
     }
 }
