@@ -21,6 +21,11 @@ struct PaintedScenery {
 };
 PaintedScenery paint_scenery(size_t width, size_t height, float minute, TimeOfDay tod, Weather weather,
                              KeeperPlace place);
+// The plain per-pixel rules, also in scenery_test.cpp.
+namespace plain {
+Colour roof(float x, float y);
+Colour tower(float x, float y);
+}  // namespace plain
 
 namespace {
 
@@ -153,8 +158,24 @@ TEST(DrawBuildings, TowerPixelsFollowTheTowerRuleAtTheirCentres) {
             for (size_t col = size_t(438 * c.scale); col < size_t(474 * c.scale); ++col) {
                 const float x = (float(col) + 0.5f) / c.scale;
                 const float y = (float(row) + 0.5f) / c.scale;
-                ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(tower_colour(x, y))) << "at " << x << "," << y;
+                ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(plain::tower(x, y))) << "at " << x << "," << y;
             }
+        }
+    }
+}
+
+TEST(DrawBuildings, RoofPixelsFollowTheTileRuleAtTheirCentres) {
+    // Window unlit, so no glow reaches up here. The inside of the roof,
+    // below the rod on its ridge and above the eave,
+    // kept 3 units clear of its two sloping edges and their strokes.
+    const PaintedScenery s = paint_scenery(1023, 767, 720.0f, TimeOfDay::Day, Weather::Rain, KeeperPlace::Outside);
+    const Canvas& c = s.canvas;
+    for (size_t row = size_t(232 * c.scale); row < size_t(265 * c.scale); ++row) {
+        const float y = (float(row) + 0.5f) / c.scale;
+        const float half = (y - 225.0f) * (58.0f / 42.0f);
+        for (size_t col = size_t((226.0f - half + 3.0f) * c.scale); col < size_t((226.0f + half - 3.0f) * c.scale); ++col) {
+            const float x = (float(col) + 0.5f) / c.scale;
+            ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(plain::roof(x, y))) << "at " << x << "," << y;
         }
     }
 }

@@ -54,6 +54,94 @@ PaintedScenery paint_scenery(size_t width, size_t height, float minute, TimeOfDa
     return s;
 }
 
+// The three shader rules and the noise evaluated the plain way, pixel by
+// pixel with nothing kept between calls: the painter's shaders keep row
+// terms and lattice cells and work four pixels at a time, and must give
+// exactly these values. Shared with buildings_test.cpp.
+namespace plain {
+
+int32_t floor_i32(float v) {
+    const float f = std::floor(v);
+    if (f != f) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f < -2147483648.0f) return INT32_MIN;
+    return int32_t(f);
+}
+
+float noise(float x, float y) {
+    const int32_t ix = floor_i32(x);
+    const int32_t iy = floor_i32(y);
+    const float fx = x - std::floor(x);
+    const float fy = y - std::floor(y);
+    const float sx = fx * fx * (3.0f - 2.0f * fx);
+    const float sy = fy * fy * (3.0f - 2.0f * fy);
+    const int32_t ix1 = int32_t(uint32_t(ix) + 1u);
+    const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
+    auto c = [](int32_t i, int32_t j) { return hash_unit(lattice_code(i, j)); };
+    auto lerp = [](float a, float b, float s) { return a + (b - a) * s; };
+    return lerp(lerp(c(ix, iy), c(ix1, iy), sx), lerp(c(ix, iy1), c(ix1, iy1), sx), sy);
+}
+
+uint32_t byte_of(float v) {
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? 255u : uint32_t(v);
+}
+
+Colour times(uint32_t r, uint32_t g, uint32_t b, float f) {
+    return (byte_of(float(r) * f) << 16) | (byte_of(float(g) * f) << 8) | byte_of(float(b) * f);
+}
+
+Colour rock(float x, float y) {
+    const float t = std::fmin(std::fmax((y - 322.0f) / 124.0f, 0.0f), 1.0f);
+    const Colour base = gradient_colour(ROCK_STOPS, t);
+    const float na = noise(0.021f * x, 0.03f * y);
+    const float nb = noise(0.07f * x, 0.09f * y);
+    const float u = (y + 0.035f * x + 14.0f * na + 4.0f * nb) / 12.5f;
+    const int32_t course = floor_i32(u);
+    const float fu = u - std::floor(u);
+    const float nr = noise(0.03f * x, float(course));
+    const float o = hash_unit((uint32_t(course) * 0x9E3779B1u) ^ 0x55DFB3B3u);
+    const float s = hash_unit((uint32_t(course) * 0x9E3779B1u) ^ 0xDFE3E63Au);
+    const float v = (x + 60.0f * o + 18.0f * nr) / (26.0f + 22.0f * s);
+    const int32_t block = floor_i32(v);
+    const float fv = v - std::floor(v);
+    const uint32_t h = hash_bits(lattice_code(block, course));
+    const float l = (1.07f - 0.16f * fu) * (0.93f + 0.022f * float(h % 7));
+    float f = l;
+    if (fu > 0.9f && h % 5 != 0) f = 0.72f * l;
+    if (fv < 0.035f && h % 3 != 0) f = 0.8f * f;
+    f = f * (0.84f + 0.12f * noise(0.4f * x, 0.4f * y) + 0.2f * noise(0.11f * x, 0.11f * y));
+    if (x > 560.0f) f = f * (1.0f - (x - 560.0f) / 250.0f);
+    if (x < 170.0f) f = f * (0.86f + (x - 92.0f) / 560.0f);
+    return times((base >> 16) & 0xFF, (base >> 8) & 0xFF, base & 0xFF, f);
+}
+
+Colour roof(float x, float y) {
+    const float q = (y - 225.0f) / 5.2f;
+    const int32_t r = floor_i32(q);
+    const float fr = q - std::floor(q);
+    const float xt = (x + 3.6f * float(r)) / 7.2f;
+    const int32_t c = floor_i32(xt);
+    const float fx = xt - std::floor(xt);
+    const float s = 0.9f + 0.04f * float(hash_bits(lattice_code(c, r)) % 5);
+    const float f = (fr < 0.16f || fx < 0.1f) ? 0.76f * s : s;
+    return times(192, 60, 48, f);
+}
+
+Colour tower(float x, float y) {
+    const float hw = 31.0f + 12.0f * (y - 322.0f) / 190.0f;
+    const bool red = (y >= 165.0f && y < 192.0f) || (y >= 238.0f && y < 265.0f);
+    const float u = std::fmin(std::fmax((x - 456.0f) / hw, -1.0f), 1.0f);
+    const float a = std::fmax(u + 0.3f, 0.0f) / 1.3f;
+    const float b = std::fmax(-0.3f - u, 0.0f) / 0.7f;
+    const float shade = 1.0f - 0.36f * std::pow(a, 1.4f) - 0.1f * b;
+    const float texture = 0.985f + 0.03f * noise(0.5f * x, 0.5f * y);
+    const float f = shade * texture;
+    return red ? times(204, 56, 44, f) : times(246, 244, 236, f);
+}
+
+}  // namespace plain
+
 namespace {
 
 constexpr Weather ALL_WEATHERS[] = {Weather::Calm, Weather::Breezy, Weather::Rain, Weather::Fog, Weather::Storm};
@@ -352,22 +440,44 @@ TEST(DrawScenery, OpenSeaAboveTheBandHoldsTheRawSeaGradient) {
 }
 
 TEST(DrawScenery, IslandPixelsFollowTheRockRuleAtTheirCentres) {
-    // Scale 2.25: the shader keeps row terms and lattice cells between
-    // pixels; every fully covered open-rock pixel must still be what the
-    // rule gives afresh at its centre.
-    const PaintedScenery s = paint_scenery(1440, 1080, 720.0f, TimeOfDay::Day, Weather::Rain, KeeperPlace::Outside);
-    const Canvas& c = s.canvas;
-    size_t checked = 0;
-    // Clear of the grass above, the weed tips below and both cliff edges.
-    for (size_t row = size_t(330 * c.scale); row < size_t(416 * c.scale); ++row) {
-        for (size_t col = size_t(180 * c.scale); col < size_t(580 * c.scale); ++col) {
-            const float x = (float(col) + 0.5f) / c.scale;
-            const float y = (float(row) + 0.5f) / c.scale;
-            ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(rock_colour(x, y))) << "at " << x << "," << y;
-            ++checked;
+    // Odd scales: the shader keeps row terms and lattice cells between
+    // pixels and works four at a time; every fully covered open-rock pixel
+    // must still be what the plain rule gives at its centre, tinted.
+    struct Case {
+        size_t w, h;
+        Weather weather;
+    };
+    struct Region {
+        float x0, x1, y0, y1;  // clear of grass, steps, weed tips and cliff edges
+    };
+    const Region regions[] = {{180, 580, 330, 416}, {580, 600, 345, 416}};
+    for (Case k : {Case{1440, 1080, Weather::Rain}, Case{1023, 767, Weather::Storm}}) {
+        const PaintedScenery s = paint_scenery(k.w, k.h, 720.0f, TimeOfDay::Day, k.weather, KeeperPlace::Outside);
+        const Canvas& c = s.canvas;
+        for (const Region& g : regions) {
+            for (size_t row = size_t(g.y0 * c.scale); row < size_t(g.y1 * c.scale); ++row) {
+                for (size_t col = size_t(g.x0 * c.scale); col < size_t(g.x1 * c.scale); ++col) {
+                    const float x = (float(col) + 0.5f) / c.scale;
+                    const float y = (float(row) + 0.5f) / c.scale;
+                    ASSERT_EQ(c.pixels[row * c.width + col], s.tinted(plain::rock(x, y)))
+                        << k.w << " at " << x << "," << y;
+                }
+            }
         }
     }
-    EXPECT_GT(checked, size_t(0));
+}
+
+TEST(ShaderRules, MatchThePlainEvaluation) {
+    // Points on and between lattice lines, on both sides of 0, across
+    // courses, stones, tiles and the tower's bands and rims.
+    for (float y = -3.0f; y < 460.0f; y += 0.73f) {
+        for (float x = -2.0f; x < 645.0f; x += 0.61f) {
+            ASSERT_EQ(value_noise(x * 0.37f, y * 0.29f), plain::noise(x * 0.37f, y * 0.29f)) << x << "," << y;
+            ASSERT_EQ(rock_colour(x, y), plain::rock(x, y)) << x << "," << y;
+            ASSERT_EQ(roof_tile_colour(x, y), plain::roof(x, y)) << x << "," << y;
+            ASSERT_EQ(tower_colour(x, y), plain::tower(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(DrawScenery, IslandDarkensWithDepth) {
