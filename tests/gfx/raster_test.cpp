@@ -245,9 +245,13 @@ TEST(Rasteriser, SameBitsAsThePlainRule) {
                     q.y = (std::round(q.y * s.scale * 8.0f) / 8.0f) / s.scale;
                 }
             }
+            // Never a +NaN and a -NaN in one outline: which of two NaN
+            // operands an operation passes on is up to the compiler's choice
+            // of operand order, so their sign (and with it the sort order)
+            // is not part of the rule.
             if (trial % 11 == 3) pts[size_t(trial) % pts.size()].x = nan;
             if (trial % 13 == 5) pts[size_t(trial) % pts.size()].y = nan;
-            if (trial % 17 == 7) pts[size_t(trial) % pts.size()].x = -nan;
+            if (trial % 17 == 7 && trial % 11 != 3 && trial % 13 != 5) pts[size_t(trial) % pts.size()].x = -nan;
             canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
             const std::vector<float> got = rasterise(canvas, pts);
             const std::vector<float> want = plain_rule(canvas, pts);
