@@ -84,9 +84,18 @@ fs::path temp_path(const std::string& name) {
     return fs::temp_directory_path() / ("tidewick-audio-" + std::to_string(::getpid()) + "-" + name);
 }
 
+// The bytes the file holds now. The disk device may still be writing to it
+// faster than a sanitized build reads, so read only up to the size seen at
+// the start instead of until an end that keeps moving away.
 std::vector<char> read_bytes(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return {};
+    std::vector<char> bytes(static_cast<size_t>(size));
     std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 template <typename T>
