@@ -7,25 +7,7 @@
 #include "world/rng.h"
 #include "world/world.h"
 
-// Defined in scenery_test.cpp; this declaration must match it.
-struct PaintedScenery {
-    Canvas canvas;
-    Palette palette;
-    Tint tint;
-
-    size_t index_at(float x, float y) const;
-    Colour pixel_at(float x, float y) const;
-    int mask_at(float x, float y) const;
-    // What shade_colour makes of a table colour under this scenery's tint.
-    Colour tinted(Colour c) const;
-};
-PaintedScenery paint_scenery(size_t width, size_t height, float minute, TimeOfDay tod, Weather weather,
-                             KeeperPlace place);
-// The plain per-pixel rules, also in scenery_test.cpp.
-namespace plain {
-Colour roof(float x, float y);
-Colour tower(float x, float y);
-}  // namespace plain
+#include "gfx/scenery_fixture.h"
 
 namespace {
 

@@ -11,20 +11,7 @@
 #include "world/rng.h"
 #include "world/world.h"
 
-// Shared with buildings_test.cpp, which repeats this declaration: the
-// scenery of one moment, painted the way draw_frame paints it on a cache
-// miss, with probes at logical points.
-struct PaintedScenery {
-    Canvas canvas;
-    Palette palette;
-    Tint tint;
-
-    size_t index_at(float x, float y) const;
-    Colour pixel_at(float x, float y) const;
-    int mask_at(float x, float y) const;
-    // What shade_colour makes of a table colour under this scenery's tint.
-    Colour tinted(Colour c) const;
-};
+#include "gfx/scenery_fixture.h"
 
 size_t PaintedScenery::index_at(float x, float y) const {
     const size_t col = size_t(std::floor(x * canvas.scale));
