@@ -80,22 +80,6 @@ float value_noise(float x, float y) {
     return row.at(x);
 }
 
-Colour gradient_colour(std::span<const ColourStop> stops, float t) {
-    if (stops.empty()) return 0;
-    if (stops[0].pos >= t) return stops[0].colour;
-    for (size_t k = 1; k < stops.size(); ++k) {
-        if (stops[k].pos >= t) {
-            const ColourStop& lower = stops[k - 1];
-            const ColourStop& upper = stops[k];
-            float u = (t - lower.pos) / std::fmax(upper.pos - lower.pos, 1e-6f);
-            u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
-            float w = u * 256.0f;
-            return mix_colour(lower.colour, upper.colour, w > 0.0f ? uint32_t(w) : 0u);
-        }
-    }
-    return stops.back().colour;
-}
-
 namespace {
 
 uint8_t scaled_byte(Colour c, int shift, float f) {

@@ -37,10 +37,6 @@ inline uint32_t lattice_code(int32_t ix, int32_t iy) {
 // Smooth value noise in [0, 1) over the integer lattice.
 float value_noise(float x, float y);
 
-// The colour of a vertical gradient at t (the rule of fill_gradient_rows
-// for a single value).
-Colour gradient_colour(std::span<const ColourStop> stops, float t);
-
 // The three per-pixel colour rules, before tint and haze.
 Colour rock_colour(float x, float y);
 Colour roof_tile_colour(float x, float y);

@@ -230,19 +230,24 @@ size_t round_row(float v) {
     return size_t(r);
 }
 
-Colour gradient_colour(const ColourStop* stops, size_t count, float t) {
-    if (stops[0].pos >= t) return stops[0].colour;
-    for (size_t i = 1; i < count; ++i) {
-        if (stops[i].pos >= t) {
-            const float u =
-                clampf((t - stops[i - 1].pos) / std::fmax(stops[i].pos - stops[i - 1].pos, 0.000001f), 0.0f, 1.0f);
-            return mix_colour(stops[i - 1].colour, stops[i].colour, uint32_t(u * 256.0f));
-        }
-    }
-    return stops[count - 1].colour;
-}
 
 }  // namespace
+
+Colour gradient_colour(std::span<const ColourStop> stops, float t) {
+    if (stops.empty()) return 0;
+    if (stops[0].pos >= t) return stops[0].colour;
+    for (size_t k = 1; k < stops.size(); ++k) {
+        if (stops[k].pos >= t) {
+            const ColourStop& lower = stops[k - 1];
+            const ColourStop& upper = stops[k];
+            float u = (t - lower.pos) / std::fmax(upper.pos - lower.pos, 1e-6f);
+            u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+            const float w = u * 256.0f;
+            return mix_colour(lower.colour, upper.colour, w > 0.0f ? uint32_t(w) : 0u);
+        }
+    }
+    return stops.back().colour;
+}
 
 void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* stops, size_t count) {
     if (count == 0) return;
@@ -254,7 +259,7 @@ void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* st
     const size_t w = canvas.width;
     for (size_t r = r0; r < r1; ++r) {
         const float t = (((float(r) + 0.5f) / canvas.scale) - y0) / span;
-        const Colour c = shade_colour(canvas, gradient_colour(stops, count, t));
+        const Colour c = shade_colour(canvas, gradient_colour(std::span<const ColourStop>(stops, count), t));
         std::fill_n(canvas.pixels.data() + r * w, w, c);
         if (canvas.mask_mode == MaskMode::Add) std::fill_n(canvas.mask.data() + r * w, w, uint8_t(255));
         if (canvas.mask_mode == MaskMode::Erase) std::fill_n(canvas.mask.data() + r * w, w, uint8_t(0));

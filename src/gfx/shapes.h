@@ -41,6 +41,10 @@ void fill_ring_sector(Canvas& canvas, float cx, float cy, float r_in, float r_ou
                       Colour colour, float alpha);
 void stroke_line(Canvas& canvas, float x0, float y0, float x1, float y1, float radius, Colour colour,
                  float alpha);
+// The colour of a vertical gradient at t: the stop at or after t mixed with
+// the one before it; the first stop before the band, the last after it.
+Colour gradient_colour(std::span<const ColourStop> stops, float t);
+
 // A vertical gradient over whole pixel rows, 2 or 3 stops in ascending order.
 void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* stops, size_t count);
 void fill_glow(Canvas& canvas, float cx, float cy, float r, Colour colour, float alpha);
