@@ -112,7 +112,10 @@ class AudioWindowRun(unittest.TestCase):
             first = next((i for i, s in enumerate(samples) if s != 0.0), None)
             return first is not None and len(samples) - first > length + 2205
 
-        status, err = self.run_window(["--scene", "chime", "--weather", "calm", "--time", "1200"],
+        # In rain no chance visitor (a jumping fish, gulls, a dropping) makes
+        # a sound of its own, and the sea's first wash comes at tick 100, well
+        # after the bell of the first scene (tick 31) has rung out.
+        status, err = self.run_window(["--scene", "chime", "--weather", "rain", "--time", "1200"],
                                       env, bell_written)
         self.assertEqual(status, 0, err)
         self.assertNotIn("warning:", err)
