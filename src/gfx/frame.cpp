@@ -52,5 +52,5 @@ void draw_frame(const World& world, Canvas& canvas) {
     canvas.clip_bottom = 480.0f;
     draw_foreground_layers(world, canvas, s.palette);
     draw_foreground_sea_and_weather(world, canvas, s.palette);
-    draw_thought_bubble(world, canvas, s.palette);
+    draw_thought_icon(world, canvas);
 }

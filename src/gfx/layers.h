@@ -29,4 +29,4 @@ void draw_foreground_sea_and_weather(const World& world, Canvas& canvas, const P
 
 // The thought bubble and its picture, last. Entry: mask_test off, raw off,
 // clip_bottom 480.
-void draw_thought_bubble(const World& world, Canvas& canvas, const Palette& palette);
+void draw_thought_icon(const World& world, Canvas& canvas);

@@ -1,0 +1,3 @@
+#include "gfx/layers.h"
+
+void draw_foreground_layers(const World&, Canvas&, const Palette&) {}

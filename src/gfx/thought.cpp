@@ -1,0 +1,3 @@
+#include "gfx/layers.h"
+
+void draw_thought_icon(const World&, Canvas&) {}
