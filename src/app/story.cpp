@@ -65,6 +65,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The platform calls of a save, each kept small so that another platform
+// can supply its own.
+
+// Creates a file that did not exist, never following a link or opening
+// anything that is already there. Returns the descriptor, or -1 with errno.
+int create_exclusive(const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 std::optional<std::string> write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -75,6 +84,33 @@ std::optional<std::string> write_all(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return std::nullopt;
+}
+
+// Flushes the file to disk and closes it; the descriptor is closed either way.
+std::optional<std::string> sync_and_close(int fd) {
+    std::optional<std::string> failure;
+    if (::fsync(fd) != 0) failure = os_error_text(errno);
+    if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
+    return failure;
+}
+
+// Puts `from` in the place of `to` in one step: a reader sees the old or
+// the new file, never neither.
+std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return os_error_text(errno);
+    return std::nullopt;
+}
+
+void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
+
+// A name no other save uses at the same time: the process and a count,
+// with a few bits of the clock so that a run with a reused process number
+// rarely meets a stray file of an earlier one.
+std::string temporary_name(unsigned attempt) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return "state.ini.tmp." + std::to_string(::getpid()) + "." + std::to_string(now.tv_nsec % 1000000) + "." +
+           std::to_string(attempt);
 }
 
 }  // namespace
@@ -125,18 +161,27 @@ std::optional<std::string> save_story_in(const fs::path& dir, const StoryState& 
     fs::create_directories(dir, ec);
     if (ec) return os_error_text(ec.value());
 
-    const fs::path temporary = dir / "state.ini.tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return os_error_text(errno);
+    // Each save has a temporary file of its own, so starts that save at the
+    // same moment never write into one another's file, and whatever a
+    // killed run left behind is never opened.
+    fs::path temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = dir / temporary_name(attempt);
+        fd = create_exclusive(temporary);
+        if (fd < 0 && errno != EEXIST) return os_error_text(errno);
+    }
+    if (fd < 0) return os_error_text(EEXIST);
+
     // Every write, the flush to disk and the close are checked before the
     // rename: a short or failed write must never replace a good state.ini.
     std::optional<std::string> failure = write_all(fd, story_text(story));
-    if (!failure && ::fsync(fd) != 0) failure = os_error_text(errno);
-    if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
-    if (failure) return failure;
-
-    if (::rename(temporary.c_str(), (dir / "state.ini").c_str()) != 0) return os_error_text(errno);
-    return std::nullopt;
+    std::optional<std::string> closed = sync_and_close(fd);
+    if (!failure) failure = std::move(closed);
+    if (!failure) failure = replace_file(temporary, dir / "state.ini");
+    // A failed save's file would only pile up: no later save reads it.
+    if (failure) remove_file(temporary);
+    return failure;
 }
 
 std::optional<std::string> save_story(const StoryState& story) { return save_story_in(config_dir(), story); }

@@ -31,9 +31,11 @@ std::string story_text(const StoryState& story);
 // read, without a message.
 StoryState load_story();
 
-// Writes `story` to dir/state.ini through dir/state.ini.tmp, creating dir
-// first. Returns the first error's text; state.ini is either the old file
-// or the complete new one.
+// Writes `story` to dir/state.ini through a temporary file of this save
+// alone ("state.ini.tmp." and a unique suffix), creating dir first, then
+// flushes it to disk and renames it over state.ini. Returns the first
+// error's text; state.ini is either the old file or the complete new one,
+// and a failed save leaves no temporary file.
 std::optional<std::string> save_story_in(const std::filesystem::path& dir, const StoryState& story);
 
 // save_story_in over config_dir().

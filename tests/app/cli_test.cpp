@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cli_test_support.h"
@@ -68,8 +69,10 @@ Result run(const Launch& launch) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Close-on-exec, so that a child started by another thread at the same
+    // moment does not hold these pipes open.
     int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], 1);
@@ -351,6 +354,40 @@ TEST_F(Cli, FailedSaveWarnsAndKeepsTheOldFile) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir() / "state.ini"), old);
     EXPECT_FALSE(fs::exists(dir() / "state.ini.tmp"));
+}
+
+// Starts that save at the same moment: a reader must always find a whole
+// state.ini, and every start must read the old or the new story, never a
+// half-written or empty one (which would reset the story to chapter 1).
+TEST_F(Cli, ConcurrentStartsKeepTheStoryWhole) {
+    const std::string old = state_text(3, "1999-01-01", true, true);
+    constexpr int ROUNDS = 25;
+    constexpr int STARTS = 8;
+    for (int round = 0; round < ROUNDS; ++round) {
+        write_file(dir() / "state.ini", old);
+        const std::string before = today();
+        std::vector<Result> results(STARTS);
+        std::vector<std::thread> starts;
+        for (Result& r : results) starts.emplace_back([&] { r = start({"--scene", "no_such_scene"}); });
+        std::vector<std::string> torn;
+        // Watch the file while the starts run.
+        for (int look = 0; look < 2000 && torn.size() < 3; ++look) {
+            const std::string seen = read_file(dir() / "state.ini");
+            if (seen != old && seen != state_text(4, before, false, true) && seen != state_text(4, today(), false, true)) {
+                torn.push_back(seen);
+            }
+        }
+        for (std::thread& t : starts) t.join();
+        const std::string after = today();
+        EXPECT_TRUE(torn.empty()) << "round " << round << " saw: '" << (torn.empty() ? "" : torn[0]) << "'";
+        for (const Result& r : results) {
+            EXPECT_EQ(r.err, "error: no scene called no_such_scene (see --list)\n") << "round " << round;
+            EXPECT_EQ(r.status, 2);
+        }
+        const std::string written = read_file(dir() / "state.ini");
+        ASSERT_TRUE(written == state_text(4, before, false, true) || written == state_text(4, after, false, true))
+            << "round " << round << ": " << written;
+    }
 }
 
 TEST_F(Cli, FileWhereTheConfigurationFolderShouldBe) {

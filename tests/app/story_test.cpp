@@ -1,15 +1,20 @@
 #include "app/story.h"
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/cli_test_support.h"
 
@@ -160,88 +165,30 @@ struct EnvConfig {
 
 const std::string GOOD = "# Tidewick. sounds=0 turns the sound off.\nchapter=2\ndate=2026-01-01\nshown=1\nsounds=1\n";
 
-TEST(SaveStory, WritesTheFileThroughTheTemporaryOne) {
-    TempFolder tmp;
-    const fs::path dir = tmp.path() / "deep" / "er" / "tidewick";
-    EXPECT_EQ(save_story_in(dir, story("2026-12-21", 5, false, true)), std::nullopt);
-    EXPECT_EQ(read_file(dir / "state.ini"),
-              "# Tidewick. sounds=0 turns the sound off.\nchapter=5\ndate=2026-12-21\nshown=0\nsounds=1\n");
-    EXPECT_FALSE(fs::exists(dir / "state.ini.tmp"));
-
-    // Over an existing file, and over a stale temporary file.
-    write_file(dir / "state.ini.tmp", "stale and much longer than the new text will be, to show truncation\n");
-    EXPECT_EQ(save_story_in(dir, story("2026-12-22", 6, true, false)), std::nullopt);
-    EXPECT_EQ(read_file(dir / "state.ini"),
-              "# Tidewick. sounds=0 turns the sound off.\nchapter=6\ndate=2026-12-22\nshown=1\nsounds=0\n");
+// The names in a folder, sorted.
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(SaveStory, FailuresLeaveTheOldFileIntact) {
-    struct Case {
-        const char* what;
-        void (*arrange)(const fs::path& dir);
-        std::string error;
-    };
-    const Case cases[] = {
-        // A full disk: every write to /dev/full fails.
-        {"the temporary file cannot be written",
-         [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "state.ini.tmp"); },
-         "No space left on device (os error 28)"},
-        {"the temporary file cannot be created",
-         [](const fs::path& dir) { fs::create_directory(dir / "state.ini.tmp"); },
-         "Is a directory (os error 21)"},
-    };
-    for (const Case& c : cases) {
-        TempFolder tmp;
-        const fs::path dir = tmp.path() / "tidewick";
-        write_file(dir / "state.ini", GOOD);
-        c.arrange(dir);
-        EXPECT_EQ(save_story_in(dir, story("2026-12-21", 3, false, true)), c.error) << c.what;
-        // A rename over state.ini would have put the link there.
-        ASSERT_FALSE(fs::is_symlink(dir / "state.ini")) << c.what;
-        EXPECT_EQ(read_file(dir / "state.ini"), GOOD) << c.what;
-    }
-}
-
-TEST(SaveStory, FileWhereTheFolderShouldBe) {
-    TempFolder tmp;
-    write_file(tmp.path() / "base", "a file, not a folder");
-    EXPECT_EQ(save_story_in(tmp.path() / "base" / "tidewick", StoryState{}), "Not a directory (os error 20)");
-    EXPECT_EQ(read_file(tmp.path() / "base"), "a file, not a folder");
-}
-
-TEST(SaveStory, RenameFailureKeepsTheTemporaryFile) {
-    TempFolder tmp;
-    const fs::path dir = tmp.path() / "tidewick";
-    fs::create_directories(dir / "state.ini" / "inside");
-    EXPECT_TRUE(save_story_in(dir, story("2026-12-21", 1, false, true)).has_value());
-    EXPECT_EQ(read_file(dir / "state.ini.tmp"),
-              "# Tidewick. sounds=0 turns the sound off.\nchapter=1\ndate=2026-12-21\nshown=0\nsounds=1\n");
-    EXPECT_TRUE(fs::is_directory(dir / "state.ini" / "inside"));
-}
-
-// Runs save_story_in in a child process without the privilege to write a
-// read-only folder (root ignores permissions, so the child gives it up).
-TEST(SaveStory, ReadOnlyFolder) {
-    TempFolder tmp;
-    const fs::path dir = tmp.path() / "tidewick";
-    write_file(dir / "state.ini", GOOD);
-    ::chmod(dir.c_str(), 0555);
-    ::chmod(tmp.path().c_str(), 0755);
-
+// Runs `work` in a child process and returns the text it gives back. With
+// `unprivileged` the child first gives up root, which ignores permissions.
+std::string in_child(const std::function<std::string()>& work, bool unprivileged) {
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    if (::pipe(fds) != 0) return "(no pipe)";
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return "(no fork)";
     if (child == 0) {
         ::close(fds[0]);
-        if (::geteuid() == 0) {
+        if (unprivileged && ::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
             const uid_t uid = nobody ? nobody->pw_uid : 65534;
             const gid_t gid = nobody ? nobody->pw_gid : 65534;
             if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
         }
-        const std::optional<std::string> error = save_story_in(dir, story("2026-12-21", 3, false, true));
-        const std::string text = error ? *error : "(saved)";
+        const std::string text = work();
         const ssize_t written = ::write(fds[1], text.data(), text.size());
         ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
     }
@@ -252,8 +199,115 @@ TEST(SaveStory, ReadOnlyFolder) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(reported, "Permission denied (os error 13)");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(child status " + std::to_string(status) + ")";
+    return reported;
+}
+
+std::string save_outcome(const fs::path& dir, const StoryState& s) {
+    const std::optional<std::string> error = save_story_in(dir, s);
+    return error ? *error : "(saved)";
+}
+
+TEST(SaveStory, WritesTheFileThroughATemporaryOne) {
+    TempFolder tmp;
+    const fs::path dir = tmp.path() / "deep" / "er" / "tidewick";
+    EXPECT_EQ(save_story_in(dir, story("2026-12-21", 5, false, true)), std::nullopt);
+    EXPECT_EQ(read_file(dir / "state.ini"),
+              "# Tidewick. sounds=0 turns the sound off.\nchapter=5\ndate=2026-12-21\nshown=0\nsounds=1\n");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"state.ini"});
+
+    // Over an existing file; what killed runs left behind is neither read
+    // nor in the way.
+    const std::string stale = "stale and much longer than the new text will be, to show truncation\n";
+    write_file(dir / "state.ini.tmp", stale);
+    write_file(dir / "state.ini.tmp.1.2.0", stale);
+    EXPECT_EQ(save_story_in(dir, story("2026-12-22", 6, true, false)), std::nullopt);
+    EXPECT_EQ(read_file(dir / "state.ini"),
+              "# Tidewick. sounds=0 turns the sound off.\nchapter=6\ndate=2026-12-22\nshown=1\nsounds=0\n");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"state.ini", "state.ini.tmp", "state.ini.tmp.1.2.0"}));
+    EXPECT_EQ(read_file(dir / "state.ini.tmp"), stale);
+}
+
+// Whatever stands at the old temporary name (a link, a folder, a pipe) is
+// never written through, followed or waited for.
+TEST(SaveStory, NothingAtTheTemporaryNameIsOpened) {
+    struct Case {
+        const char* what;
+        void (*arrange)(const fs::path& dir, const fs::path& outside);
+    };
+    const Case cases[] = {
+        {"a link to a full disk", [](const fs::path& dir, const fs::path&) {
+             fs::create_symlink("/dev/full", dir / "state.ini.tmp");
+         }},
+        {"a link to another file", [](const fs::path& dir, const fs::path& outside) {
+             fs::create_symlink(outside, dir / "state.ini.tmp");
+         }},
+        {"a folder", [](const fs::path& dir, const fs::path&) { fs::create_directory(dir / "state.ini.tmp"); }},
+        {"a named pipe", [](const fs::path& dir, const fs::path&) {
+             ::mkfifo((dir / "state.ini.tmp").c_str(), 0644);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        const fs::path dir = tmp.path() / "tidewick";
+        const fs::path outside = tmp.path() / "precious";
+        write_file(dir / "state.ini", GOOD);
+        write_file(outside, "keep me");
+        c.arrange(dir, outside);
+        ::alarm(20);
+        EXPECT_EQ(save_story_in(dir, story("2026-12-21", 3, false, true)), std::nullopt) << c.what;
+        ::alarm(0);
+        EXPECT_EQ(read_file(dir / "state.ini"),
+                  "# Tidewick. sounds=0 turns the sound off.\nchapter=3\ndate=2026-12-21\nshown=0\nsounds=1\n")
+            << c.what;
+        EXPECT_EQ(read_file(outside), "keep me") << c.what;
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"state.ini", "state.ini.tmp"})) << c.what;
+    }
+}
+
+// A write that fails part way (here: the file size limit of the process)
+// must not replace the good file, and its temporary file goes.
+TEST(SaveStory, FailedWriteLeavesTheOldFileIntact) {
+    TempFolder tmp;
+    const fs::path dir = tmp.path() / "tidewick";
+    write_file(dir / "state.ini", GOOD);
+    const std::string reported = in_child(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{10, 10};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
+            return save_outcome(dir, story("2026-12-21", 3, false, true));
+        },
+        false);
+    EXPECT_EQ(reported, "File too large (os error 27)");
+    EXPECT_EQ(read_file(dir / "state.ini"), GOOD);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"state.ini"});
+}
+
+TEST(SaveStory, FileWhereTheFolderShouldBe) {
+    TempFolder tmp;
+    write_file(tmp.path() / "base", "a file, not a folder");
+    EXPECT_EQ(save_story_in(tmp.path() / "base" / "tidewick", StoryState{}), "Not a directory (os error 20)");
+    EXPECT_EQ(read_file(tmp.path() / "base"), "a file, not a folder");
+}
+
+TEST(SaveStory, RenameFailureLeavesNoTemporaryFile) {
+    TempFolder tmp;
+    const fs::path dir = tmp.path() / "tidewick";
+    fs::create_directories(dir / "state.ini" / "inside");
+    EXPECT_EQ(save_story_in(dir, story("2026-12-21", 1, false, true)), "Is a directory (os error 21)");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"state.ini"});
+    EXPECT_TRUE(fs::is_directory(dir / "state.ini" / "inside"));
+}
+
+TEST(SaveStory, ReadOnlyFolder) {
+    TempFolder tmp;
+    const fs::path dir = tmp.path() / "tidewick";
+    write_file(dir / "state.ini", GOOD);
+    ::chmod(dir.c_str(), 0555);
+    ::chmod(tmp.path().c_str(), 0755);
+    EXPECT_EQ(in_child([&] { return save_outcome(dir, story("2026-12-21", 3, false, true)); }, true),
+              "Permission denied (os error 13)");
     EXPECT_EQ(read_file(dir / "state.ini"), GOOD);
 }
 
