@@ -2,7 +2,10 @@
 // by day and by night, over the scenery by the cottage window, and writes
 // one sheet per scale and time: six pictures a row in table order.
 //
-//   tidewick_thought_sheet [DIR]   (default /tmp/thought_sheet)
+//   tidewick_thought_sheet [DIR [WORD...]]   (default /tmp/thought_sheet)
+//
+// Words after the directory are painted alone at scale 8 as well, by day
+// and by night, for a close look.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +77,33 @@ int main(int argc, char** argv) {
             const std::filesystem::path path =
                 dir / ("thought_" + std::string(time.name) + "_x" + std::to_string(scale) + ".png");
             if (!write_file(path, encode_png(sheet_w, sheet_h, sheet))) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+            std::printf("%s\n", path.c_str());
+        }
+    }
+    for (int a = 2; a < argc; ++a) {
+        for (const Time& time : times) {
+            constexpr int scale = 8;
+            World world;
+            world.minute = time.minute;
+            world.time_of_day = time.time_of_day;
+            world.keeper.place = KeeperPlace::cottage;
+            world.keeper.thought = argv[a];
+            Canvas canvas = Canvas::create(size_t(640 * scale), size_t(480 * scale));
+            begin_frame(world, canvas);
+            draw_thought_icon(world, canvas);
+            const size_t side = size_t(CROP * scale);
+            std::vector<Colour> crop(side * side);
+            for (size_t y = 0; y < side; ++y) {
+                for (size_t x = 0; x < side; ++x) {
+                    crop[y * side + x] = canvas.pixels[(size_t(CROP_Y * scale) + y) * canvas.width + size_t(CROP_X * scale) + x];
+                }
+            }
+            const std::filesystem::path path =
+                dir / ("thought_" + std::string(argv[a]) + "_" + time.name + "_x8.png");
+            if (!write_file(path, encode_png(side, side, crop))) {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
                 return 1;
             }

@@ -197,6 +197,25 @@ TEST(ThoughtPicture, WordsOutsideTheTablePaintNoPicture) {
     EXPECT_FALSE(draw_thought_picture(canvas, std::string_view("sun\0", 4), 30, 20));
 }
 
+TEST(ThoughtPicture, EveryPictureWordPaintsInsideTheBubble) {
+    for (const char* word : PICTURE_WORDS) {
+        World w = thinking_world(word);
+        Canvas canvas = filled_canvas(1280, 960, 0x000000);
+        draw_thought_icon(w, canvas);
+        size_t changed = 0;
+        for (size_t row = 0; row < canvas.height; ++row) {
+            for (size_t col = 0; col < canvas.width; ++col) {
+                if (inside(canvas, col, row, 281, 249, 16.0f, 12.0f) &&
+                    canvas.pixels[row * canvas.width + col] != THOUGHT_FILL_DAY) {
+                    ++changed;
+                }
+            }
+        }
+        // At scale 2 even the thinnest picture covers well over 40 pixels.
+        EXPECT_GT(changed, 40u) << word;
+    }
+}
+
 // The saucer in the bubble has no beam below it.
 TEST(ThoughtPicture, SaucerWithoutBeam) {
     Canvas with = filled_canvas(1280, 960, 0x000000);
