@@ -3,7 +3,8 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE  ?= cmake
 FUZZ_RUNS ?= 20000
 
-.PHONY: run build build-fuzz test unit-tests asan-tests fuzz-tests fuzz bench deps deps-test clean
+.PHONY: run build build-fuzz test unit-tests asan-tests fuzz-tests fuzz bench deps deps-test clean \
+	windows windows-tests deps-windows
 
 run: build
 	./build/release/tidewick
@@ -17,6 +18,9 @@ deps:
 
 deps-test:
 	@sh scripts/install-deps.sh test
+
+deps-windows:
+	@sh scripts/install-deps.sh windows
 
 test: deps-test unit-tests asan-tests fuzz-tests
 
@@ -34,6 +38,21 @@ asan-tests:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --output-on-failure -j $(JOBS) -L unit
+
+# The two Windows programs, cross-built with mingw-w64 against a static SDL2
+# made once from Debian's SDL2 source package and kept in build/windows.
+WINDOWS_DIR = build/windows
+windows: deps-windows
+	@sh scripts/build-sdl2-windows.sh $(WINDOWS_DIR)
+	$(CMAKE) -S . -B $(WINDOWS_DIR)/programs -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw64.cmake \
+	    -DSDL2_DIR=$(CURDIR)/$(WINDOWS_DIR)/sdl2/lib/cmake/SDL2 \
+	    -DTIDEWICK_TESTS=OFF -DTIDEWICK_BENCH=OFF
+	$(CMAKE) --build $(WINDOWS_DIR)/programs -j $(JOBS)
+
+# The Windows programs run under wine, next to the Linux build of unit-tests.
+windows-tests: windows
+	python3 tests/windows/wine_test.py
 
 build-fuzz:
 	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEWICK_FUZZ=ON \

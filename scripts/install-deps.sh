@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages a build (or, with "test", a test run) needs,
+# Installs the Debian packages a build (with "test", a test run; with
+# "windows", the Windows cross build) needs,
 # but only those that are missing, and says which ones it installs.
 set -eu
 
@@ -7,10 +8,16 @@ build_pkgs="g++ cmake make pkg-config libsdl2-dev"
 test_pkgs="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev python3 \
 xvfb xdotool imagemagick x11-xserver-utils openbox xserver-xorg-core \
 xserver-xorg-video-dummy pulseaudio"
+# The Windows programs: the cross compiler in the posix thread model, wine to
+# run them, and what scripts/build-sdl2-windows.sh needs to fetch and build
+# Debian's SDL2 source package.
+windows_pkgs="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev ninja-build xauth"
 
 want="$build_pkgs"
 if [ "${1:-}" = "test" ]; then
-    want="$want $test_pkgs"
+    want="$want $test_pkgs $windows_pkgs"
+elif [ "${1:-}" = "windows" ]; then
+    want="$want $windows_pkgs"
 fi
 
 missing=""

@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "app/config.h"
+#include "app/platform.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"
 
@@ -29,7 +29,7 @@ void fill_and_present(Surface& s, uint32_t w, uint32_t h) {
 std::string local_stamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    local_time(now, local);
     char text[32];
     size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return std::string(text, n);
@@ -38,22 +38,9 @@ std::string local_stamp() {
 // Writes a new file; never replaces one that appeared since its name was
 // chosen. Returns the error's text, empty on success.
 std::string write_new_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) {
-        return os_error_text(errno);
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int error = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return os_error_text(error ? error : EIO);
-    }
-    return {};
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{.must_be_new = true});
+    return failure ? failure->text : std::string();
 }
 
 }  // namespace
@@ -239,9 +226,9 @@ void App::save_screenshot() {
     // The encoder refuses a canvas it cannot describe; that is no screenshot.
     std::string error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
     if (error.empty()) {
-        std::fprintf(stderr, "saved %s\n", path.string().c_str());
+        std::fprintf(stderr, "saved %s\n", utf8_from_path(path).c_str());
     } else {
-        std::fprintf(stderr, "warning: cannot save %s: %s\n", path.string().c_str(), error.c_str());
+        std::fprintf(stderr, "warning: cannot save %s: %s\n", utf8_from_path(path).c_str(), error.c_str());
     }
 }
 

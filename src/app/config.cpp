@@ -1,12 +1,6 @@
 #include "app/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -17,12 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> env(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text) {
@@ -60,28 +48,6 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Why a file of this type is not read. Folders fail as reading them would;
-// pipes and devices are refused before anything blocks on them.
-std::optional<std::string> not_readable_type(mode_t mode) {
-    if (S_ISREG(mode)) return std::nullopt;
-    if (S_ISDIR(mode)) return os_error_text(EISDIR);
-    return std::string("not a regular file");
-}
-
 }  // namespace
 
 fs::path config_dir_for(const std::optional<std::string>& xdg_config_home,
@@ -89,48 +55,26 @@ fs::path config_dir_for(const std::optional<std::string>& xdg_config_home,
                         const std::optional<std::string>& home) {
     fs::path base;
     if (xdg_config_home) {
-        base = *xdg_config_home;
+        base = path_from_utf8(*xdg_config_home);
     } else if (appdata) {
-        base = *appdata;
+        base = path_from_utf8(*appdata);
     } else if (home) {
-        base = fs::path(*home) / ".config";
+        base = path_from_utf8(*home) / ".config";
     } else {
         base = ".";
     }
     return base / "tidewick";
 }
 
-fs::path config_dir() { return config_dir_for(env("XDG_CONFIG_HOME"), env("APPDATA"), env("HOME")); }
-
-std::string os_error_text(int error_number) {
-    return std::generic_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
+fs::path config_dir() {
+    return config_dir_for(environment_variable("XDG_CONFIG_HOME"), environment_variable("APPDATA"),
+                          environment_variable("HOME"));
 }
 
 Expected<std::string> read_text_file(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
-    if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
-
-    // Non-blocking open, then the type again on the open file: the entry may
-    // have been replaced by a pipe since the first look.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return Expected<std::string>::failure(os_error_text(errno));
-    if (::fstat(fd.get(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
-    if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
-
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Expected<std::string>::failure(os_error_text(errno));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    if (!is_valid_utf8(text)) return Expected<std::string>::failure("stream did not contain valid UTF-8");
-    return Expected<std::string>::success(std::move(text));
+    Expected<std::string> text = read_regular_file(path);
+    if (text && !is_valid_utf8(*text)) return Expected<std::string>::failure("stream did not contain valid UTF-8");
+    return text;
 }
 
 bool has_scenes_extension(const std::string& file_name) {
@@ -147,19 +91,19 @@ std::vector<fs::path> scene_files(const fs::path& folder) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::path& path = it->path();
-        if (has_scenes_extension(path.filename().string())) taken.push_back(path);
+        if (has_scenes_extension(utf8_from_path(path.filename()))) taken.push_back(path);
     }
     // Byte order of the names (char_traits compares as unsigned bytes), so
     // UTF-8 names come out in code-point order.
     std::stable_sort(taken.begin(), taken.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename().string() < b.filename().string();
+        return utf8_from_path(a.filename()) < utf8_from_path(b.filename());
     });
     return taken;
 }
 
 void load_scenes_from(const fs::path& folder, std::vector<Scene>& scenes, std::vector<std::string>& warnings) {
     for (const fs::path& path : scene_files(folder)) {
-        const std::string shown = path.string();
+        const std::string shown = utf8_from_path(path);
         Expected<std::string> text = read_text_file(path);
         if (!text) {
             warnings.push_back(shown + ": " + text.error);

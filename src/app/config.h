@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform.h"
 #include "script/expected.h"
 
 struct Scene;
@@ -21,10 +22,6 @@ std::filesystem::path config_dir();
 std::filesystem::path config_dir_for(const std::optional<std::string>& xdg_config_home,
                                      const std::optional<std::string>& appdata,
                                      const std::optional<std::string>& home);
-
-// The platform's text for an operating-system error number:
-// "No such file or directory (os error 2)".
-std::string os_error_text(int error_number);
 
 // Reads a whole regular file as UTF-8 text. Anything that is not a regular
 // file (a folder, a named pipe, a device) fails without being read, so a

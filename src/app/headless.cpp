@@ -1,15 +1,14 @@
 #include "app/headless.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
 #include "app/config.h"
+#include "app/platform.h"
 #include "gfx/canvas.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"
@@ -17,27 +16,12 @@
 
 namespace {
 
-std::string error_text(const std::error_code& ec) {
-    if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
-        return os_error_text(ec.value());
-    }
-    return ec.message();
-}
-
 // Writes the whole byte list to the path, creating or replacing the file;
 // the error's text on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return os_error_text(errno);
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    const int write_errno = errno;
-    if (written != bytes.size()) {
-        std::fclose(f);
-        return os_error_text(write_errno != 0 ? write_errno : EIO);
-    }
-    errno = 0;
-    if (std::fclose(f) != 0) return os_error_text(errno != 0 ? errno : EIO);
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{});
+    if (failure) return failure->text;
     return std::nullopt;
 }
 
@@ -70,7 +54,7 @@ ClockTime headless_clock(const Options& options) {
     if (options.time) return *options.time;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    local_time(now, local);
     const uint32_t s = uint32_t(local.tm_hour) * 3600 + uint32_t(local.tm_min) * 60 + uint32_t(local.tm_sec);
     return ClockTime{s / 3600, (s / 60) % 60};
 }
@@ -83,11 +67,11 @@ std::string snapshot_file_name(uint64_t step) {
 
 int run_snapshot(World& world, const Options& options) {
     const SnapshotSpec& spec = *options.snapshot;
-    const std::filesystem::path dir(spec.dir);
+    const std::filesystem::path dir = path_from_utf8(spec.dir);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "error: %s: %s\n", spec.dir.c_str(), error_text(ec).c_str());
+        std::fprintf(stderr, "error: %s: %s\n", spec.dir.c_str(), error_code_text(ec).c_str());
         return 1;
     }
     Canvas canvas = Canvas::create(1280, 960);
@@ -99,12 +83,13 @@ int run_snapshot(World& world, const Options& options) {
         if (step % every != 0) continue;
         draw_frame(world, canvas);
         const std::filesystem::path path = dir / snapshot_file_name(step);
+        const std::string shown = utf8_from_path(path);
         const std::vector<uint8_t> png = encode_png(canvas.width, canvas.height, canvas.pixels);
         if (std::optional<std::string> err = write_file(path, png)) {
-            std::fprintf(stderr, "error: %s: %s\n", path.string().c_str(), err->c_str());
+            std::fprintf(stderr, "error: %s: %s\n", shown.c_str(), err->c_str());
             return 1;
         }
-        const std::string line = path.string() + " " + status_line(world) + "\n";
+        const std::string line = shown + " " + status_line(world) + "\n";
         std::fputs(line.c_str(), stdout);
     }
     std::fflush(stdout);

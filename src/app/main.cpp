@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/platform.h"
 #include "app/story.h"
 #include "audio/playback.h"
 #include "audio/synth.h"
@@ -15,7 +16,8 @@
 #include "world/world.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    set_up_standard_streams();
+    const std::vector<std::string> args = command_line_arguments(argc, argv);
     CommandLine line = read_command_line(args);
     switch (line.action) {
         case CommandLine::Action::quit:

@@ -1,13 +1,11 @@
 #include "app/story.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 
 #include "app/config.h"
+#include "app/platform.h"
 #include "script/parser.h"
 #include "script/words.h"
 
@@ -65,51 +63,14 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// The platform calls of a save, each kept small so that another platform
-// can supply its own.
-
-// Creates a file that did not exist, never following a link or opening
-// anything that is already there. Returns the descriptor, or -1 with errno.
-int create_exclusive(const fs::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
-std::optional<std::string> write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error_text(errno);
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return std::nullopt;
-}
-
-// Flushes the file to disk and closes it; the descriptor is closed either way.
-std::optional<std::string> sync_and_close(int fd) {
-    std::optional<std::string> failure;
-    if (::fsync(fd) != 0) failure = os_error_text(errno);
-    if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
-    return failure;
-}
-
-// Puts `from` in the place of `to` in one step: a reader sees the old or
-// the new file, never neither.
-std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return os_error_text(errno);
-    return std::nullopt;
-}
-
-void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
-
 // A name no other save uses at the same time: the process and a count,
 // with a few bits of the clock so that a run with a reused process number
 // rarely meets a stray file of an earlier one.
 std::string temporary_name(unsigned attempt) {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return "state.ini.tmp." + std::to_string(::getpid()) + "." + std::to_string(now.tv_nsec % 1000000) + "." +
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return "state.ini.tmp." + std::to_string(process_id()) + "." + std::to_string(nanoseconds % 1000000) + "." +
            std::to_string(attempt);
 }
 
@@ -159,28 +120,27 @@ StoryState load_story() {
 std::optional<std::string> save_story_in(const fs::path& dir, const StoryState& story) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return os_error_text(ec.value());
+    if (ec) return error_code_text(ec);
 
     // Each save has a temporary file of its own, so starts that save at the
     // same moment never write into one another's file, and whatever a
     // killed run left behind is never opened.
+    // The whole text is on the disk before the rename: a short or failed
+    // write must never replace a good state.ini. A file that could not be
+    // written is removed by the writer.
+    const std::string text = story_text(story);
+    std::optional<WriteFailure> written;
     fs::path temporary;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary = dir / temporary_name(attempt);
-        fd = create_exclusive(temporary);
-        if (fd < 0 && errno != EEXIST) return os_error_text(errno);
+        written = write_whole_file(temporary, text, FileWrite{.must_be_new = true, .flush_to_disk = true});
+        if (!written || !written->already_exists) break;
     }
-    if (fd < 0) return os_error_text(EEXIST);
+    if (written) return written->text;
 
-    // Every write, the flush to disk and the close are checked before the
-    // rename: a short or failed write must never replace a good state.ini.
-    std::optional<std::string> failure = write_all(fd, story_text(story));
-    std::optional<std::string> closed = sync_and_close(fd);
-    if (!failure) failure = std::move(closed);
-    if (!failure) failure = replace_file(temporary, dir / "state.ini");
+    std::optional<std::string> failure = replace_file(temporary, dir / "state.ini");
     // A failed save's file would only pile up: no later save reads it.
-    if (failure) remove_file(temporary);
+    if (failure) fs::remove(temporary, ec);
     return failure;
 }
 
@@ -209,7 +169,7 @@ void save_story_or_warn(const StoryState& story) {
 
 std::string local_date(std::time_t moment) {
     std::tm local {};
-    if (!::localtime_r(&moment, &local)) return {};
+    if (!local_time(moment, local)) return {};
     char text[64];
     const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return std::string(text, n);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/platform.h"
 #include "world/world.h"
 
 AudioEngine::AudioEngine(OutputStream stream) : output(std::move(stream)) {
@@ -64,7 +65,7 @@ void play_sounds(World& world, std::optional<AudioEngine>& audio) {
 ClockTime local_clock_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return ClockTime{};
+    if (!local_time(now, local)) return ClockTime{};
     return ClockTime{static_cast<uint32_t>(local.tm_hour), static_cast<uint32_t>(local.tm_min)};
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// What the application shell asks of the operating system, in the few forms
+// it needs: one implementation per system (platform_posix.cpp,
+// platform_windows.cpp). Texts and paths cross this border as UTF-8.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "script/expected.h"
+
+// The command line as UTF-8 texts, the program name left out.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Prepares standard output and error before anything is written: on
+// Windows they stay byte for byte (no line-feed translation), and a stream
+// with no console or file behind it writes nowhere without failing.
+void set_up_standard_streams();
+
+// The value of an environment variable as UTF-8, absent when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+// A path from UTF-8 text, and a path as UTF-8 text for messages.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string utf8_from_path(const std::filesystem::path& path);
+
+// The system's number for the last failed call (errno, or GetLastError on
+// Windows) and its text in the program's form: "{text} (os error N)".
+int last_os_error();
+std::string os_error_text(int code);
+
+// The text of a std::filesystem error, in the same form when it carries a
+// number of the system.
+std::string error_code_text(const std::error_code& ec);
+
+// This process's number.
+unsigned long process_id();
+
+// The broken-down local time of a moment; false when it has none.
+bool local_time(std::time_t moment, std::tm& out);
+
+// Reads a whole regular file as bytes. Anything that is not a regular file
+// (a folder, a named pipe, a device) fails without being read, so a pipe
+// cannot block the start.
+Expected<std::string> read_regular_file(const std::filesystem::path& path);
+
+// How write_whole_file makes its file.
+struct FileWrite {
+    bool must_be_new = false;    // fail when anything (even a link) is already at the path
+    bool flush_to_disk = false;  // the bytes reach the disk before it returns
+};
+
+struct WriteFailure {
+    std::string text;
+    bool already_exists = false;  // must_be_new met something at the path
+};
+
+// Writes `bytes` as the whole file at `path`, creating it or (unless
+// must_be_new) replacing an existing file's content. Returns the first
+// failure. A new file that could not be completed is removed; a replaced
+// one may stay behind partly written.
+std::optional<WriteFailure> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                             FileWrite how);
+
+// Renames `from` to `to`, replacing an existing `to` in one step, so that a
+// reader sees either the old or the new file.
+std::optional<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

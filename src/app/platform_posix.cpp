@@ -1,0 +1,132 @@
+// The operating system on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports a failed close.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+// Why a file of this type is not read. Folders fail as reading them would;
+// pipes and devices are refused before anything blocks on them.
+std::optional<std::string> not_readable_type(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return os_error_text(EISDIR);
+    return std::string("not a regular file");
+}
+
+}  // namespace
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    if (argc <= 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void set_up_standard_streams() {}
+
+std::optional<std::string> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+fs::path path_from_utf8(std::string_view text) { return fs::path(std::string(text)); }
+
+std::string utf8_from_path(const fs::path& path) { return path.string(); }
+
+int last_os_error() { return errno; }
+
+std::string os_error_text(int code) {
+    return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string error_code_text(const std::error_code& ec) {
+    if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
+        return os_error_text(ec.value());
+    }
+    return ec.message();
+}
+
+unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
+
+bool local_time(std::time_t moment, std::tm& out) { return ::localtime_r(&moment, &out) != nullptr; }
+
+Expected<std::string> read_regular_file(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
+    if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
+
+    // Non-blocking open, then the type again on the open file: the entry may
+    // have been replaced by a pipe since the first look.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return Expected<std::string>::failure(os_error_text(errno));
+    if (::fstat(fd.get(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
+    if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
+
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Expected<std::string>::failure(os_error_text(errno));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return Expected<std::string>::success(std::move(text));
+}
+
+std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_view bytes, FileWrite how) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how.must_be_new ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+    FileDescriptor fd(::open(path.c_str(), flags, 0666));
+    if (fd.get() < 0) return WriteFailure{os_error_text(errno), how.must_be_new && errno == EEXIST};
+    // Every write, the flush to disk and the close are checked: a short or
+    // failed write must never pass for a whole file.
+    int error = 0;
+    while (!bytes.empty() && error == 0) {
+        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (error == 0 && how.flush_to_disk && ::fsync(fd.get()) != 0) error = errno;
+    if (fd.close() != 0 && error == 0) error = errno;
+    if (error == 0) return std::nullopt;
+    if (how.must_be_new) ::unlink(path.c_str());
+    return WriteFailure{os_error_text(error)};
+}
+
+std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return os_error_text(errno);
+    return std::nullopt;
+}
