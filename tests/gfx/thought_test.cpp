@@ -216,6 +216,48 @@ TEST(ThoughtPicture, EveryPictureWordPaintsInsideTheBubble) {
     }
 }
 
+// Points well inside one shape of a picture, offsets from the bubble
+// centre: they catch a mirrored figure, a swapped sign or a shape left out.
+TEST(ThoughtPicture, ShapesWhereTheyBelong) {
+    struct Case {
+        const char* word;
+        float x, y;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {"heart", -4.4f, -3.2f, mix_colour(0xc8362c, 0xf08a80, 230)},  // shine, alpha 0.9 over a lobe
+        {"heart", 0.0f, 5.0f, 0xc8362c},
+        {"fish", -3.58f, 1.02f, 0x1c1e24},  // the eye near the head end on the left
+        {"tea", 7.1f, 1.2f, 0xe8e0d0},      // the handle on the right
+        {"whale", 8.6f, 0.5f, 0x4a5a70},    // the tail on the right
+        {"whale", -5.5f, 1.0f, 0xf6f6f2},   // the eye on the left
+        {"question", 0.0f, 5.5f, 0x1c1e24},
+        {"question", -2.4f, -5.4f, 0x1c1e24},  // the hook, upper left
+        {"moon", -5.0f, 2.5f, 0xf0ecd0},
+        {"moon", 3.2f, -1.6f, 0xf6f6f2},
+        {"anger", -1.6f, -4.0f, 0xc8362c},
+        {"anger", 4.0f, 1.6f, 0xc8362c},
+        {"star", 0.0f, -6.0f, 0xf2c838},  // the tip straight above
+        {"home", 3.5f, 2.2f, 0xf2c838},   // the window right of the door
+        {"cat", 0.0f, 1.5f, 0xf4e4c8},    // the chest on the facing side
+        {"penguin", 2.6f, 2.0f, 0xf6f6f2},  // the belly on the facing side
+        {"crab", -6.2f, -3.5f, 0xd85a30},   // a claw
+        {"seal", 5.7f, -7.7f, 0x1c1e24},    // the nose, facing right
+        {"ufo", -8.0f, 0.8f, 0xffe27a},     // the leftmost lamp bright
+        {"ufo", -4.0f, 0.8f, 0xd85040},
+        {"hat", 2.7f, -0.5f, 0xf2c838},  // the badge
+        {"kite", 1.5f, -5.0f, 0xc8362c},
+        {"kite", -1.5f, -5.0f, 0xe8a020},
+        {"bird", 3.5f, -0.2f, 0xf0b030},  // the beak, facing +x
+    };
+    for (const Case& c : cases) {
+        World w = thinking_world(c.word);
+        Canvas canvas = filled_canvas(2560, 1920, 0x000000);  // scale 4
+        draw_thought_icon(w, canvas);
+        EXPECT_EQ(pixel_at(canvas, 281 + c.x, 249 + c.y), c.colour) << c.word << " at " << c.x << "," << c.y;
+    }
+}
+
 // The saucer in the bubble has no beam below it.
 TEST(ThoughtPicture, SaucerWithoutBeam) {
     Canvas with = filled_canvas(1280, 960, 0x000000);
