@@ -116,8 +116,13 @@ void update_bottle(World& world) {
         return;
     }
     if (b.t < 30) {
+        // The rest of the drop to the water is shared out over the ticks
+        // left, so that the bottle comes down along its flight and meets
+        // the water at t = 30 instead of falling there in one tick; the
+        // lift that wanes over the flight still gives the throw its arc.
         b.x += 2.3f;
-        b.y = std::min(b.y + 1.5f, 414.0f) - 2.0f * (1.0f - static_cast<float>(b.t) / 30.0f);
+        b.y = b.y + (414.0f - b.y) / static_cast<float>(31u - b.t) -
+              2.0f * (1.0f - static_cast<float>(b.t) / 30.0f);
     } else {
         if (b.t == 30) {
             add_ripple(world, b.x, 414);

@@ -814,6 +814,38 @@ TEST(Bottle, ThrownArcsSplashesAtItsThirtiethTickAndDriftsOff) {
     EXPECT_FALSE(event_busy(w, EventKind::bottle_out));
 }
 
+TEST(Bottle, ThrownComesDownAlongItsFlightWithoutASnap) {
+    // Thrown from the jetty's end (46 above the water) and from the
+    // island's top (116 above it): it may rise a little, never drops more
+    // than a few units in a tick, and is still above the water until the
+    // tick it lands in.
+    struct Case {
+        float keeper_x;
+        float start_y;
+        bool rises_first;
+    };
+    for (const Case c : {Case{46, 368, true}, Case{300, 298, false}}) {
+        World w = quiet_world();
+        put_keeper(w, c.keeper_x);
+        spawn_event(w, EventKind::bottle_out);
+        ASSERT_EQ(w.bottle.y, c.start_y);
+        float prev = w.bottle.y;
+        float highest = w.bottle.y;
+        for (uint32_t t = 1; t <= 30; ++t) {
+            update(w, 1);
+            ASSERT_EQ(w.bottle.t, t);
+            EXPECT_LE(std::fabs(w.bottle.y - prev), 6.0f) << c.keeper_x << " at t " << t;
+            if (t < 30) {
+                EXPECT_LT(w.bottle.y, 414.0f) << c.keeper_x << " at t " << t;
+            }
+            highest = std::min(highest, w.bottle.y);
+            prev = w.bottle.y;
+        }
+        EXPECT_EQ(w.bottle.y, 414.0f);
+        EXPECT_EQ(highest < c.start_y, c.rises_first) << c.keeper_x;
+    }
+}
+
 TEST(SmallVisitors, HowLongEachStaysInThirtyTwoBitSteps) {
     // Counted from the start values by the rules, each step rounded to a
     // 32-bit float as it is taken: the serpent's 790 units at 0.4 come out
