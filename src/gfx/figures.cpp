@@ -1,5 +1,6 @@
 #include "gfx/figures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -318,15 +319,43 @@ void draw_ship(Canvas& canvas, float x, float y, float k, float dir, bool lit, u
 namespace {
 
 // The beam's light: the coverage times the strength, fading linearly
-// downwards from the hull.
+// downwards from the hull. The fade depends on the row alone, so it is
+// worked out once a row.
 struct BeamLight {
     Canvas& canvas;
     float beam;
     float hull_y;
+    size_t row_of_fade = SIZE_MAX;
+    float fade = 0.0f;
+
+    float fade_of(size_t row) {
+        if (row != row_of_fade) {
+            const float below = (float(row) + 0.5f) / canvas.scale - hull_y;
+            fade = 1.0f - below / 160.0f;
+            row_of_fade = row;
+        }
+        return fade;
+    }
     void operator()(size_t i, size_t, size_t row, float v) {
-        const float below = (float(row) + 0.5f) / canvas.scale - hull_y;
-        const float a = (v < 1.0f ? v : 1.0f) * beam * 0.5f * (1.0f - below / 160.0f);
-        blend_pixel(canvas, i, 0xb8ffd0, a);
+        const float f = fade_of(row);
+        blend_pixel(canvas, i, 0xb8ffd0, (v < 1.0f ? v : 1.0f) * beam * 0.5f * f);
+    }
+    // A run of equal coverage: one alpha for all of it.
+    void run(size_t i, size_t, size_t row, size_t count, float v) {
+        const float a = (v < 1.0f ? v : 1.0f) * beam * 0.5f * fade_of(row);
+        if (canvas.mask_test || canvas.mask_mode != MaskMode::Keep) {
+            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, 0xb8ffd0, a);
+            return;
+        }
+        // Without the mask every pixel of the run takes the same weight.
+        if (!(a >= 0.004f)) return;
+        Colour* px = canvas.pixels.data() + i;
+        if (a > 0.996f) {
+            std::fill(px, px + count, Colour(0xb8ffd0));
+            return;
+        }
+        const uint32_t d = uint32_t(256.0f * a);
+        for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], 0xb8ffd0, d);
     }
 };
 
