@@ -170,6 +170,40 @@ bool closeups(const std::string& dir) {
     return true;
 }
 
+// Close-ups of both facings: every cat pose at two ticks, the seal, the
+// penguin, the cap and the ships each way, lit and dark.
+bool facings(const std::string& dir) {
+    Canvas c = Canvas::create(1280, 960);
+    c.scale = 8.0f;
+    ground(c);
+    for (int pose = 0; pose < 4; ++pose) {
+        const float bx = 12 + 20.0f * float(pose);
+        draw_cat(c, bx, 18, true, uint8_t(pose), 0);
+        draw_cat(c, bx, 38, false, uint8_t(pose), 0);
+        draw_cat(c, bx + 80, 18, true, uint8_t(pose), 5);
+        draw_cat(c, bx + 80, 38, false, uint8_t(pose), 5);
+    }
+    draw_seal(c, 18, 62, 1, 0, true);
+    draw_seal(c, 50, 62, 1, 0, false);
+    draw_seal(c, 80, 62, 2, 1, true);
+    draw_seal(c, 110, 62, 2, 1, false);
+    draw_penguin(c, 130, 62, 0.9f, 1);
+    draw_penguin(c, 145, 62, 0.9f, -1);
+    draw_ship(c, 35, 90, 2.5f, 1, false, 40);
+    draw_ship(c, 95, 90, 2.5f, -1, true, 40);
+    draw_cap(c, Frame{135, 80, -1, 1, 0}, 0, 0.8f);
+    draw_cap(c, Frame{150, 80, 1, std::cos(0.5f), std::sin(0.5f)}, 0, 0.8f);
+    draw_crab(c, 140, 105, 3);
+    draw_fish(c, 110, 110, 125, 104, 3, 0x4a96c8);
+    const std::string path = dir + "/figures_facings.png";
+    if (!write_file(path, encode_png(c.width, c.height, c.pixels))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,5 +217,6 @@ int main(int argc, char** argv) {
     ok = sheet(dir, "figures_scale3.png", 1920, 1440, false) && ok;
     ok = sheet(dir, "figures_scale3_dusk.png", 1920, 1440, true) && ok;
     ok = closeups(dir) && ok;
+    ok = facings(dir) && ok;
     return ok ? 0 : 1;
 }
