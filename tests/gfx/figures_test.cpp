@@ -328,6 +328,29 @@ std::vector<ProbeCase> probe_cases() {
          // tick 2: s = sin 1.4; the first leg forward in fur, the second back in dark fur.
          [](Canvas& c, float x, float y) { draw_cat(c, x, y, true, 2, 2); },
          {{-2.42f, -1.0f, {FUR}, "first leg"}, {-3.38f, -1.0f, {DARK_FUR}, "second leg"}}},
+        // The animated terms: each moves what its table says, and the
+        // sideways sway and waddle ignore the facing.
+        {"cat seated, tail at tick 0",
+         [](Canvas& c, float x, float y) { draw_cat(c, x, y, true, 1, 0); },
+         {{-6.5f, 0.3f, {BG}, "tail tip at -1.2"}}},
+        {"cat seated, tail at tick 13",
+         [](Canvas& c, float x, float y) { draw_cat(c, x, y, true, 1, 13); },
+         {{-6.5f, 0.3f, {DARK_FUR}, "tail tip raised by sin 1.56 to -0.2"}}},
+        {"crab at frame 2",
+         [](Canvas& c, float x, float y) { draw_crab(c, x, y, 2); },
+         {{-6.2f, -9.5f, {CRAB}, "left claw lifted by 0.5 |sin 1.8|"},
+          {6.2f, -9.5f, {CRAB}, "right claw lifted"}}},
+        {"seal facing left at tick 20",
+         [](Canvas& c, float x, float y) { draw_seal(c, x, y, 1, 20, false); },
+         {{-4.3f, -16.9f, {INK}, "eye swayed by +0.6, not mirrored"}}},
+        {"seal clapping at tick 1",
+         [](Canvas& c, float x, float y) { draw_seal(c, x, y, 2, 1, true); },
+         {{6.0f, -9.8f, {SEAL_DARK}, "upper flipper raised by sin 1.1"}, {6.0f, -8.25f, {BG}, "flippers apart"}}},
+        {"penguin facing left mid-waddle",
+         [](Canvas& c, float x, float y) { draw_penguin(c, x, y, 1.5707964f, -1); },
+         {{-0.1f, -12.0f, {INK}, "eye moved by +1.1"},
+          {-1.77f, -11.27f, {ORANGE}, "beak"},
+          {3.5f, -0.4f, {ORANGE}, "right foot moved by +0.6"}}},
         {"crab",
          [](Canvas& c, float x, float y) { draw_crab(c, x, y, 0); },
          {{0, -1.0f, {CRAB}, "body"},
@@ -591,6 +614,15 @@ TEST(DrawUfo, ThoughtPictureAndZeroStrengthHaveNoBeam) {
         Canvas c = Canvas::create(640, 480);
         draw_ufo(c, 320, 100, k.phase, k.beam);
         EXPECT_EQ(c.pixels[110 * c.width + 320] != 0, k.lit) << "phase " << k.phase << " beam " << k.beam;
+    }
+}
+
+TEST(DrawUfo, AtAHeightThatIsNotFinitePaintsNothing) {
+    for (const float y : {INFINITY, -INFINITY, NAN}) {
+        Canvas c = Canvas::create(640, 480);
+        draw_ufo(c, 320, y, 1, 1);
+        EXPECT_EQ(c.pixels, std::vector<Colour>(c.pixels.size(), 0u)) << y;
+        EXPECT_FALSE(c.tint.raw);
     }
 }
 
