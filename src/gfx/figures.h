@@ -16,7 +16,8 @@ inline constexpr Colour WHITE = 0xf6f6f2;
 // Each channel times k, truncated and capped at 255.
 Colour scale_colour(Colour c, float k);
 
-// pose: 0 curled asleep, 1 seated, 2 walking, 3 seated with a forepaw raised.
+// pose: 0 curled asleep, 1 seated, 2 walking, 3 seated with a forepaw raised;
+// any other value paints nothing.
 void draw_cat(Canvas& canvas, float x, float y, bool facing_right, uint8_t pose, uint32_t tick);
 void draw_cat_head(Canvas& canvas, float x, float y, bool eyes_closed, float f, Colour fur, Colour dark_fur,
                    Colour cream);

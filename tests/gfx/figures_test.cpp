@@ -509,6 +509,14 @@ TEST(ScaleColour, ChannelsTruncatedAndCapped) {
     for (const Case& c : cases) EXPECT_EQ(scale_colour(c.c, c.k), c.expected) << std::hex << c.c << " x " << c.k;
 }
 
+TEST(DrawCat, PosesBeyondTheFourPaintNothing) {
+    for (const uint8_t pose : {uint8_t(4), uint8_t(255)}) {
+        Canvas c = ground(3.0f, 300, 300);
+        draw_cat(c, 50, 50, true, pose, 3);
+        EXPECT_EQ(c.pixels, std::vector<Colour>(c.pixels.size(), BG)) << int(pose);
+    }
+}
+
 TEST(DrawFish, EqualEndsPaintDiscsAtTheHead) {
     // The direction is (0, 0): body and sheen become discs at the head end,
     // the fin a point, the eye sits on the head end.
