@@ -100,11 +100,6 @@ int run_bench(World& world, const Options& options) {
     const BenchSpec& spec = *options.bench;
     const uint32_t w = spec.width > 16 ? spec.width : 16;
     const uint32_t h = spec.height > 16 ? spec.height : 16;
-    if (w > MAX_BENCH_SIDE || h > MAX_BENCH_SIDE) {
-        std::fprintf(stderr, "--bench takes a screen size of at most %u x %u, not %u x %u\n", MAX_BENCH_SIDE,
-                     MAX_BENCH_SIDE, spec.width, spec.height);
-        return 2;
-    }
     // Pixels, mask and scenery cache: nine bytes a pixel, all touched by
     // every frame.
     const CanvasFit fit = fit_canvas(w, h);

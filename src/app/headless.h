@@ -8,10 +8,6 @@
 
 struct World;
 
-// The largest screen side the bench run accepts, in pixels: larger than
-// any screen, small enough that the canvas size cannot overflow.
-inline constexpr uint32_t MAX_BENCH_SIDE = 16384;
-
 // The clock of a headless run: the --time option, else the local time of
 // day now.
 ClockTime headless_clock(const Options& options);
@@ -23,6 +19,7 @@ std::string snapshot_file_name(uint64_t step);
 // error).
 int run_snapshot(World& world, const Options& options);
 
-// "--bench W H N": returns the exit status (0; 2 for a size no screen has;
-// 1 when the canvas cannot be allocated).
+// "--bench W H N" for a size the command line accepted (sides up to
+// MAX_BENCH_SIDE): returns the exit status (0; 1 when the canvas cannot be
+// allocated).
 int run_bench(World& world, const Options& options);

@@ -171,6 +171,11 @@ CommandLine parse_options(std::span<const std::string> args) {
                 if (!n) return fail("--bench takes W H N");
                 value = *n;
             }
+            if (values[0] > MAX_BENCH_SIDE || values[1] > MAX_BENCH_SIDE) {
+                return fail("--bench takes a screen size of at most " + std::to_string(MAX_BENCH_SIDE) + " x " +
+                            std::to_string(MAX_BENCH_SIDE) + ", not " + std::to_string(values[0]) + " x " +
+                            std::to_string(values[1]));
+            }
             o.bench = BenchSpec{values[0], values[1], values[2]};
         } else if (arg == "-V" || arg == "--version") {
             result.action = CommandLine::Action::version;

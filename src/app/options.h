@@ -25,6 +25,11 @@ struct SnapshotSpec {
     bool operator==(const SnapshotSpec&) const = default;
 };
 
+// The largest screen side "--bench" accepts, in pixels: larger than any
+// screen, small enough that the canvas size cannot overflow. A larger side
+// is a mistake of the command line.
+inline constexpr uint32_t MAX_BENCH_SIDE = 16384;
+
 struct BenchSpec {
     uint32_t width = 0;
     uint32_t height = 0;

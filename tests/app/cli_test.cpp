@@ -188,6 +188,11 @@ TEST_F(Cli, EndingsBeforeAnythingIsLoaded) {
         {{"--chapter", "4294967296"}, "", "--chapter takes a number, not 4294967296\n", 2},
         {{"--snapshot", "out", "x", "5"}, "", "--snapshot N must be a number\n", 2},
         {{"--bench", "640", "x", "1"}, "", "--bench takes W H N\n", 2},
+        // A size no screen has ends the run before the story is advanced
+        // or the scenes are listed.
+        {{"--bench", "20000", "20000", "1"}, "", "--bench takes a screen size of at most 16384 x 16384, not 20000 x 20000\n", 2},
+        {{"--bench", "20000", "20000", "1", "--list"}, "", "--bench takes a screen size of at most 16384 x 16384, not 20000 x 20000\n", 2},
+        {{"--list", "--bench", "16", "16385", "1"}, "", "--bench takes a screen size of at most 16384 x 16384, not 16 x 16385\n", 2},
     };
     for (const Case& c : cases) {
         const Result r = start(c.args);

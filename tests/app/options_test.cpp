@@ -121,6 +121,13 @@ TEST(ParseOptions, ErrorMessages) {
         {{"--bench", "640", "480", "1.5"}, "--bench takes W H N"},
         // The first failing value ends the walk before later ones are missed.
         {{"--bench", "640", "x", "--help"}, "--bench takes W H N"},
+        // A size no screen has is a mistake of the command line, checked
+        // once all three values are numbers.
+        {{"--bench", "16385", "100", "1"}, "--bench takes a screen size of at most 16384 x 16384, not 16385 x 100"},
+        {{"--bench", "100", "4294967295", "0"}, "--bench takes a screen size of at most 16384 x 16384, not 100 x 4294967295"},
+        {{"--bench", "20000", "20000", "x"}, "--bench takes W H N"},
+        {{"--bench", "20000", "20000", "1", "--help"},
+         "--bench takes a screen size of at most 16384 x 16384, not 20000 x 20000"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_options(c.args);
@@ -147,6 +154,11 @@ TEST(ParseOptions, FirstEndingArgumentWins) {
         {{"--mute", "--time", "99", "-V"}, Action::error, "--time takes HHMM, not 99"},
         {{"--list", "-V", "--time"}, Action::version, ""},
         {{"--time", "0930", "--time"}, Action::error, with_help("--time needs a value")},
+        {{"--list", "--bench", "20000", "16", "1", "--bogus"}, Action::error,
+         "--bench takes a screen size of at most 16384 x 16384, not 20000 x 16"},
+        {{"--bogus", "--bench", "20000", "16", "1"}, Action::error, with_help("unknown argument --bogus")},
+        {{"-V", "--bench", "20000", "16", "1"}, Action::version, ""},
+        {{"--bench", "16384", "16384", "1", "-V"}, Action::version, ""},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse_options(c.args);
