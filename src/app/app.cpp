@@ -217,14 +217,22 @@ void App::save_screenshot() {
     std::filesystem::path dir = config_dir();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    std::string name = screenshot_name(local_stamp(), [&](const std::string& n) {
+    // A folder that cannot be looked into fails every look-up alike: that is
+    // the save's error, found at the first name.
+    ScreenshotName chosen = screenshot_name(local_stamp(), [&](const std::string& n) {
         std::error_code ec;
-        return std::filesystem::symlink_status(dir / n, ec).type() != std::filesystem::file_type::not_found;
+        (void)std::filesystem::symlink_status(dir / n, ec);
+        if (!ec) return NameLookup{true, {}};
+        if (ec == std::errc::no_such_file_or_directory) return NameLookup{false, {}};
+        return NameLookup{false, os_error_text(ec.value())};
     });
-    std::filesystem::path path = dir / name;
-    std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
-    // The encoder refuses a canvas it cannot describe; that is no screenshot.
-    std::string error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
+    std::filesystem::path path = dir / chosen.name;
+    std::string error = std::move(chosen.error);
+    if (error.empty()) {
+        std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
+        // The encoder refuses a canvas it cannot describe; that is no screenshot.
+        error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
+    }
     if (error.empty()) {
         std::fprintf(stderr, "saved %s\n", utf8_from_path(path).c_str());
     } else {

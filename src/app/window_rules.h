@@ -37,14 +37,29 @@ bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 
-// "screenshot-{stamp}.png", or "screenshot-{stamp}-N.png" (N = 2, 3, ...)
-// for the first N whose name is not taken, so that two shots in one second
-// (or in the hour the clocks go back) never replace a kept file.
-template <typename Exists>
-std::string screenshot_name(const std::string& stamp, Exists&& taken) {
+// What a look-up of a candidate screenshot name found.
+struct NameLookup {
+    bool exists = false;
+    std::string error;  // the look-up failed, for another reason than "no such file"
+};
+
+struct ScreenshotName {
+    std::string name;
+    std::string error;  // not empty: the look-up of `name` failed with this
+};
+
+// "screenshot-{stamp}.png", or "screenshot-{stamp}-N.png" (N = 2, 3, ...,
+// at most 999999) for the first N whose name does not exist, so that two
+// shots in one second (or in the hour the clocks go back) never replace a
+// kept file. Only "no such file" makes a name free: any other failure of
+// `look` ends the search at once, as the save's error.
+template <typename Lookup>
+ScreenshotName screenshot_name(const std::string& stamp, Lookup&& look) {
     std::string name = "screenshot-" + stamp + ".png";
-    for (unsigned n = 2; taken(name) && n < 1000000; ++n) {
+    for (unsigned n = 2;; ++n) {
+        NameLookup found = look(name);
+        if (!found.error.empty()) return {std::move(name), std::move(found.error)};
+        if (!found.exists || n >= 1000000) return {std::move(name), {}};
         name = "screenshot-" + stamp + "-" + std::to_string(n) + ".png";
     }
-    return name;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -153,12 +156,43 @@ TEST(WindowedSize, WholeFactorOfThePrimaryMonitor) {
 
 TEST(ScreenshotName, TakenNamesGetANumber) {
     std::set<std::string> files;
-    auto taken = [&](const std::string& n) { return files.count(n) > 0; };
-    EXPECT_EQ(screenshot_name("20261221-050102", taken), "screenshot-20261221-050102.png");
+    auto taken = [&](const std::string& n) { return NameLookup{files.count(n) > 0, {}}; };
+    EXPECT_EQ(screenshot_name("20261221-050102", taken).name, "screenshot-20261221-050102.png");
     files.insert("screenshot-20261221-050102.png");
-    EXPECT_EQ(screenshot_name("20261221-050102", taken), "screenshot-20261221-050102-2.png");
+    EXPECT_EQ(screenshot_name("20261221-050102", taken).name, "screenshot-20261221-050102-2.png");
     files.insert("screenshot-20261221-050102-2.png");
-    EXPECT_EQ(screenshot_name("20261221-050102", taken), "screenshot-20261221-050102-3.png");
+    const ScreenshotName third = screenshot_name("20261221-050102", taken);
+    EXPECT_EQ(third.name, "screenshot-20261221-050102-3.png");
+    EXPECT_EQ(third.error, "");
+}
+
+// A look-up that fails for any reason but "no such file" ends the search at
+// once with that error; names that exist are searched up to the bound.
+TEST(ScreenshotName, FailedLookUpEndsTheSearch) {
+    struct Case {
+        const char* what;
+        unsigned existing;  // names that exist before the look-up fails
+        bool fails;
+        std::string name;
+        std::string error;
+        unsigned lookups;
+    };
+    const Case cases[] = {
+        {"the first look-up fails", 0, true, "screenshot-S.png", "denied", 1},
+        {"a later look-up fails", 2, true, "screenshot-S-3.png", "denied", 3},
+        {"every name exists", 2000000, false, "screenshot-S-999999.png", "", 999999},
+    };
+    for (const Case& c : cases) {
+        unsigned lookups = 0;
+        const ScreenshotName got = screenshot_name("S", [&](const std::string&) {
+            ++lookups;
+            if (lookups <= c.existing) return NameLookup{true, {}};
+            return c.fails ? NameLookup{false, "denied"} : NameLookup{false, {}};
+        });
+        EXPECT_EQ(got.name, c.name) << c.what;
+        EXPECT_EQ(got.error, c.error) << c.what;
+        EXPECT_EQ(lookups, c.lookups) << c.what;
+    }
 }
 
 }  // namespace
@@ -499,6 +533,80 @@ TEST_F(AppRun, F12PressesBetweenRedrawsGiveOneScreenshotAndNoneIsReplaced) {
     EXPECT_EQ(names.size(), 3u);
     EXPECT_TRUE(names.count(first));
     EXPECT_FALSE(loop_.exit_requested);
+}
+
+// The configuration directory cannot be looked into: the screenshot fails
+// at once with the real error, naming the first candidate, and the run goes
+// on. The unreadable folder is tried by the user nobody in a child process,
+// since root may look into any folder.
+TEST_F(AppRun, ScreenshotInADirectoryThatCannotBeSearchedFailsAtOnce) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*arrange)(const fs::path& base);
+        bool unprivileged;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a symlink loop", [](const fs::path& base) {
+             fs::create_directories(base);
+             fs::create_directory_symlink("tidewick", base / "tidewick");
+         }, false, "Too many levels of symbolic links (os error 40)"},
+        {"a path through a file", [](const fs::path& base) {
+             fs::create_directories(base);
+             std::FILE* f = std::fopen((base / "tidewick").c_str(), "w");
+             if (f) std::fclose(f);
+         }, false, "Not a directory (os error 20)"},
+        {"a folder of another user", [](const fs::path& base) {
+             fs::create_directories(base / "tidewick");
+             ::chmod(base.c_str(), 0700);
+         }, true, "Permission denied (os error 13)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        c.arrange(dir_);
+        App& app = make(false, false);
+        const size_t main_window = shell.windows.size();
+        app.open_windows(loop_);
+        app.on_window_event(loop_, created(main_window).id, WindowEvent{WindowEventKind::Keyboard, true, Key::F12});
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            app.redraw();
+            std::fflush(stderr);
+            ::_exit(loop_.exit_requested ? 4 : 0);
+        }
+        ::close(fds[1]);
+        std::string err;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
+
+        const std::string prefix = "warning: cannot save " + (dir_ / "tidewick").string() + "/screenshot-";
+        const std::string suffix = ".png: " + c.error + "\n";
+        ASSERT_GT(err.size(), prefix.size() + suffix.size()) << c.what << ": " << err;
+        EXPECT_EQ(err.substr(0, prefix.size()), prefix) << c.what;
+        EXPECT_EQ(err.substr(err.size() - suffix.size()), suffix) << c.what;
+        // The first candidate: the stamp alone, no number after it.
+        const std::string stamp = err.substr(prefix.size(), err.size() - prefix.size() - suffix.size());
+        EXPECT_EQ(stamp.size(), 15u) << c.what << ": " << stamp;
+        EXPECT_EQ(stamp.find_first_not_of("0123456789-"), std::string::npos) << c.what << ": " << stamp;
+        ::chmod(dir_.c_str(), 0755);
+        std::error_code ec;
+        if (fs::is_directory(dir_ / "tidewick", ec)) {
+            EXPECT_TRUE(fs::is_empty(dir_ / "tidewick", ec)) << c.what;
+        }
+        app_.reset();
+    }
 }
 
 TEST_F(AppRun, SaverIgnoresInputInTheGracePeriodButEscapeStillWorks) {
