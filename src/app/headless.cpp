@@ -16,8 +16,10 @@
 
 namespace {
 
-// Writes the whole byte list to the path, creating or replacing the file;
-// the error's text on failure.
+// Writes the whole byte list to the path, creating the file or replacing a
+// regular one (anything else there is an error, never followed or
+// waited on); a frame that could not be written whole is removed. The
+// error's text on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{});

@@ -60,9 +60,11 @@ struct WriteFailure {
 };
 
 // Writes `bytes` as the whole file at `path`, creating it or (unless
-// must_be_new) replacing an existing file's content. Returns the first
-// failure. A new file that could not be completed is removed; a replaced
-// one may stay behind partly written.
+// must_be_new) replacing an existing regular file's content. Anything else
+// at the path (a link, a named pipe, a device, a folder) is never followed
+// or opened for writing: that is a failure ("not a regular file"; a folder
+// fails as opening it would). Returns the first failure. A file that could
+// not be completed is removed.
 std::optional<WriteFailure> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                              FileWrite how);
 

@@ -104,9 +104,23 @@ Expected<std::string> read_regular_file(const fs::path& path) {
 }
 
 std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_view bytes, FileWrite how) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how.must_be_new ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+    struct stat info {};
+    if (!how.must_be_new && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return WriteFailure{S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : std::string("not a regular file")};
+    }
+    // Not following a link and not waiting for a pipe's reader: the entry
+    // may have changed since the look above. Truncated only once it is
+    // known to be a regular file.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (how.must_be_new ? O_EXCL : 0);
     FileDescriptor fd(::open(path.c_str(), flags, 0666));
     if (fd.get() < 0) return WriteFailure{os_error_text(errno), how.must_be_new && errno == EEXIST};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return WriteFailure{"not a regular file"};
+    if (!how.must_be_new && ::ftruncate(fd.get(), 0) != 0) {
+        const int error = errno;
+        fd.close();
+        ::unlink(path.c_str());
+        return WriteFailure{os_error_text(error)};
+    }
     // Every write, the flush to disk and the close are checked: a short or
     // failed write must never pass for a whole file.
     int error = 0;
@@ -122,7 +136,7 @@ std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_v
     if (error == 0 && how.flush_to_disk && ::fsync(fd.get()) != 0) error = errno;
     if (fd.close() != 0 && error == 0) error = errno;
     if (error == 0) return std::nullopt;
-    if (how.must_be_new) ::unlink(path.c_str());
+    ::unlink(path.c_str());
     return WriteFailure{os_error_text(error)};
 }
 

@@ -151,6 +151,11 @@ Expected<std::string> read_regular_file(const fs::path& path) {
 }
 
 std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_view bytes, FileWrite how) {
+    // A link (or other reparse point) in the file's place is not followed.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!how.must_be_new && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return WriteFailure{"not a regular file"};
+    }
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             how.must_be_new ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -176,7 +181,7 @@ std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_v
     if (error == 0 && how.flush_to_disk && !FlushFileBuffers(file.get())) error = GetLastError();
     if (!file.close() && error == 0) error = GetLastError();
     if (error == 0) return std::nullopt;
-    if (how.must_be_new) DeleteFileW(path.c_str());
+    DeleteFileW(path.c_str());
     return WriteFailure{os_error_text(static_cast<int>(error))};
 }
 

@@ -1,6 +1,7 @@
 // The snapshot and bench runs of the built program, end to end.
 #include "app/headless.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -31,9 +32,10 @@ std::string quoted(const std::string& s) {
 
 // Runs the program in `dir` with its own configuration directory, so the
 // story state of the user is never touched.
-Outcome run_in(const fs::path& dir, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quoted(dir.string()) + " && XDG_CONFIG_HOME=" + quoted((dir / "config").string()) +
-                      " " + quoted(TIDEWICK_BIN);
+// `before` is shell text put in front of the command (a limit, a timeout).
+Outcome run_in(const fs::path& dir, const std::vector<std::string>& args, const std::string& before = "") {
+    std::string cmd = "cd " + quoted(dir.string()) + " && " + before + "env XDG_CONFIG_HOME=" +
+                      quoted((dir / "config").string()) + " " + quoted(TIDEWICK_BIN);
     for (const std::string& a : args) cmd += " " + quoted(a);
     cmd += " >" + quoted((dir / "stdout.txt").string()) + " 2>" + quoted((dir / "stderr.txt").string()) + " </dev/null";
     const int raw = std::system(cmd.c_str());
@@ -153,6 +155,63 @@ TEST(Headless, SnapshotFileErrors) {
         EXPECT_TRUE(fs::is_regular_file(tmp.path() / "out" / "step000001.png"));
         EXPECT_FALSE(fs::exists(tmp.path() / "out" / "step000003.png"));
     }
+}
+
+// Only a regular file at a frame's name is replaced: a link is not
+// followed and a pipe is not opened (which would wait for a reader for
+// ever); either is a file error of that frame.
+TEST(Headless, SnapshotReplacesOnlyRegularFiles) {
+    struct Case {
+        const char* what;
+        void (*arrange)(const fs::path& root);
+        std::string error;  // empty: the run succeeds
+    };
+    const Case cases[] = {
+        {"a longer old frame", [](const fs::path& root) {
+             write_file(root / "out" / "step000001.png", std::string(5000000, 'x'));
+         }, ""},
+        {"a named pipe", [](const fs::path& root) {
+             fs::create_directories(root / "out");
+             ::mkfifo((root / "out" / "step000001.png").c_str(), 0644);
+         }, "not a regular file"},
+        {"a link to another file", [](const fs::path& root) {
+             fs::create_directories(root / "out");
+             fs::create_symlink(root / "precious", root / "out" / "step000001.png");
+         }, "not a regular file"},
+        {"a link to nowhere", [](const fs::path& root) {
+             fs::create_directories(root / "out");
+             fs::create_symlink(root / "nowhere", root / "out" / "step000001.png");
+         }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        write_file(tmp.path() / "precious", "keep me");
+        c.arrange(tmp.path());
+        const Outcome r = run_in(tmp.path(), {"--snapshot", "out", "1", "1"}, "timeout 20 ");
+        const fs::path frame = tmp.path() / "out" / "step000001.png";
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+            EXPECT_EQ(fs::file_size(frame), 3687708u) << c.what;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_EQ(r.out, "") << c.what;
+            EXPECT_EQ(r.err, "error: out/step000001.png: " + c.error + "\n") << c.what;
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(frame))) << c.what;
+        }
+        EXPECT_TRUE(read_file(tmp.path() / "precious") == "keep me") << c.what;
+        EXPECT_FALSE(fs::exists(tmp.path() / "nowhere")) << c.what;
+    }
+}
+
+// A frame that cannot be written whole (here: the file size limit of the
+// process) is removed, not left behind cut short.
+TEST(Headless, FailedFrameLeavesNoPartialFile) {
+    TempFolder tmp;
+    const Outcome r = run_in(tmp.path(), {"--snapshot", "out", "2", "1"}, "trap '' XFSZ; ulimit -f 1024; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: out/step000001.png: " + os_error_text(EFBIG) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path() / "out"));
 }
 
 TEST(Headless, BenchLine) {
