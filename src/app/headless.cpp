@@ -91,10 +91,8 @@ int run_snapshot(World& world, const Options& options) {
             std::fprintf(stderr, "error: %s: %s\n", shown.c_str(), err->c_str());
             return 1;
         }
-        const std::string line = shown + " " + status_line(world) + "\n";
-        std::fputs(line.c_str(), stdout);
+        write_text(stdout, shown + " " + status_line(world) + "\n");
     }
-    std::fflush(stdout);
     return 0;
 }
 
@@ -130,9 +128,9 @@ int run_bench(World& world, const Options& options) {
     }
     const double mean_ms = seconds_of(total) * 1000.0 / double(frames);
     const double worst_ms = seconds_of(worst) * 1000.0;
-    std::printf("%zu x %zu picture: %.1f ms a frame on average, %.1f ms at worst (%s %s)\n", canvas.width,
-                canvas.height, mean_ms, worst_ms, status_line(world).c_str(),
-                optional_weather_name(options.weather).c_str());
-    std::fflush(stdout);
+    char times[160];
+    std::snprintf(times, sizeof times, "%zu x %zu picture: %.1f ms a frame on average, %.1f ms at worst (",
+                  canvas.width, canvas.height, mean_ms, worst_ms);
+    write_text(stdout, times + status_line(world) + " " + optional_weather_name(options.weather) + ")\n");
     return 0;
 }

@@ -15,9 +15,9 @@
 #include "script/parser.h"
 #include "world/world.h"
 
-int main(int argc, char** argv) {
-    set_up_standard_streams();
-    const std::vector<std::string> args = command_line_arguments(argc, argv);
+namespace {
+
+int run(const std::vector<std::string>& args) {
     CommandLine line = read_command_line(args);
     switch (line.action) {
         case CommandLine::Action::quit:
@@ -73,4 +73,17 @@ int main(int argc, char** argv) {
         if (audio) audio->bank = build_sound_bank();
     }
     return run_window(std::move(world), options, std::move(story), std::move(audio));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    set_up_standard_streams();
+    const int status = run(command_line_arguments(argc, argv));
+    // Output that did not reach its file is a failed run, whatever the mode.
+    if (const std::optional<std::string> failure = flush_stdout()) {
+        write_text(stderr, "error: " + *failure + "\n");
+        return 1;
+    }
+    return status;
 }

@@ -1,7 +1,10 @@
 #include "app/options.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <system_error>
 
+#include "app/platform.h"
 #include "script/parser.h"
 
 namespace {
@@ -229,6 +232,23 @@ std::string scene_list_text(std::span<const Scene> scenes) {
     return text;
 }
 
+namespace {
+// The error number of the first write to standard output that failed.
+int stdout_error = 0;
+}  // namespace
+
 void write_text(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout && stdout_error == 0) {
+        stdout_error = errno != 0 ? errno : EIO;
+    }
+}
+
+std::optional<std::string> flush_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
+    if (stdout_error == 0 && std::ferror(stdout)) stdout_error = EIO;
+    if (stdout_error == 0) return std::nullopt;
+    // The C library's error number, on every system.
+    return error_code_text(std::error_code(stdout_error, std::generic_category()));
 }

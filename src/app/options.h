@@ -101,4 +101,9 @@ std::string scene_list_line(std::string_view name, std::optional<uint32_t> chapt
 std::string scene_list_text(std::span<const Scene> scenes);
 
 // Writes text whole (it may hold NUL bytes, which scene words can carry).
+// A failed write to standard output is kept for flush_stdout.
 void write_text(std::FILE* stream, std::string_view text);
+
+// Flushes standard output. Returns the error's text when any write to it
+// through write_text, or the flush itself, failed.
+std::optional<std::string> flush_stdout();

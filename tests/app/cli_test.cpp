@@ -41,6 +41,7 @@ struct Launch {
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;  // absent value: unset
     bool unprivileged = false;  // run as "nobody" when started as root
+    std::optional<std::string> stdout_file;  // standard output goes here instead of a pipe
     int timeout_seconds = 60;
 };
 
@@ -77,6 +78,10 @@ Result run(const Launch& launch) {
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (launch.stdout_file) {
+            const int file = ::open(launch.stdout_file->c_str(), O_WRONLY);
+            if (file < 0 || ::dup2(file, 1) < 0) ::_exit(125);
+        }
         ::close(out[0]);
         ::close(out[1]);
         ::close(err[0]);
@@ -393,6 +398,29 @@ TEST_F(Cli, ConcurrentStartsKeepTheStoryWhole) {
         ASSERT_TRUE(written == state_text(4, before, false, true) || written == state_text(4, after, false, true))
             << "round " << round << ": " << written;
     }
+}
+
+// Output that cannot be written is a failure of the run, not a success.
+TEST_F(Cli, FullStandardOutputIsAnError) {
+    const std::string shots = (base() / "shots").string();
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"--version"},
+        {"--list"},
+        {"--snapshot", shots, "2", "1"},
+        {"--bench", "16", "16", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        Launch launch;
+        launch.args = args;
+        launch.env["XDG_CONFIG_HOME"] = base().string();
+        launch.stdout_file = "/dev/full";
+        const Result r = run(launch);
+        EXPECT_EQ(r.err, "error: No space left on device (os error 28)\n") << args[0];
+        EXPECT_EQ(r.status, 1) << args[0];
+    }
+    // The frames themselves were written.
+    EXPECT_TRUE(fs::is_regular_file(base() / "shots" / "step000002.png"));
 }
 
 TEST_F(Cli, FileWhereTheConfigurationFolderShouldBe) {
