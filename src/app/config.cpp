@@ -72,7 +72,7 @@ fs::path config_dir() {
 }
 
 Expected<std::string> read_text_file(const fs::path& path) {
-    Expected<std::string> text = read_regular_file(path);
+    Expected<std::string> text = read_regular_file(path, MAX_TEXT_FILE_SIZE);
     if (text && !is_valid_utf8(*text)) return Expected<std::string>::failure("stream did not contain valid UTF-8");
     return text;
 }

@@ -23,9 +23,13 @@ std::filesystem::path config_dir_for(const std::optional<std::string>& xdg_confi
                                      const std::optional<std::string>& appdata,
                                      const std::optional<std::string>& home);
 
+// The largest file read_text_file reads: far above any hand-written file.
+inline constexpr size_t MAX_TEXT_FILE_SIZE = 16u * 1024 * 1024;
+
 // Reads a whole regular file as UTF-8 text. Anything that is not a regular
 // file (a folder, a named pipe, a device) fails without being read, so a
-// pipe cannot block the start.
+// pipe cannot block the start. A file of more than MAX_TEXT_FILE_SIZE bytes
+// fails with "larger than 16 MiB" once that much has been read.
 Expected<std::string> read_text_file(const std::filesystem::path& path);
 
 // True when the file name has the extension "scenes": the part after the

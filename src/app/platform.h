@@ -2,6 +2,7 @@
 // What the application shell asks of the operating system, in the few forms
 // it needs: one implementation per system (platform_posix.cpp,
 // platform_windows.cpp). Texts and paths cross this border as UTF-8.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -45,8 +46,13 @@ bool local_time(std::time_t moment, std::tm& out);
 
 // Reads a whole regular file as bytes. Anything that is not a regular file
 // (a folder, a named pipe, a device) fails without being read, so a pipe
-// cannot block the start.
-Expected<std::string> read_regular_file(const std::filesystem::path& path);
+// cannot block the start. A file of more than `limit` bytes (a whole
+// number of MiB) fails with "larger than N MiB" once limit + 1 bytes are
+// read: the size it claims is no bound, it may still be growing.
+Expected<std::string> read_regular_file(const std::filesystem::path& path, size_t limit);
+
+// The failure text of read_regular_file for a file above `limit` bytes.
+inline std::string larger_than_text(size_t limit) { return "larger than " + std::to_string(limit >> 20) + " MiB"; }
 
 // How write_whole_file makes its file.
 struct FileWrite {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +78,7 @@ unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
 bool local_time(std::time_t moment, std::tm& out) { return ::localtime_r(&moment, &out) != nullptr; }
 
-Expected<std::string> read_regular_file(const fs::path& path) {
+Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
     if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
@@ -89,17 +90,23 @@ Expected<std::string> read_regular_file(const fs::path& path) {
     if (::fstat(fd.get(), &info) != 0) return Expected<std::string>::failure(os_error_text(errno));
     if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
 
+    // Straight into the text, at most one byte beyond the limit.
     std::string text;
-    char buffer[65536];
+    if (info.st_size > 0) text.reserve(std::min<size_t>(static_cast<size_t>(info.st_size), limit) + 1);
+    size_t length = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (length > limit) return Expected<std::string>::failure(larger_than_text(limit));
+        const size_t want = std::min<size_t>(65536, limit + 1 - length);
+        text.resize(length + want);
+        const ssize_t n = ::read(fd.get(), text.data() + length, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Expected<std::string>::failure(os_error_text(errno));
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
     }
+    text.resize(length);
     return Expected<std::string>::success(std::move(text));
 }
 

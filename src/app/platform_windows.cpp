@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -131,22 +132,27 @@ unsigned long process_id() { return GetCurrentProcessId(); }
 
 bool local_time(std::time_t moment, std::tm& out) { return localtime_s(&out, &moment) == 0; }
 
-Expected<std::string> read_regular_file(const fs::path& path) {
+Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return Expected<std::string>::failure(os_error_text(last_os_error()));
     // Devices and pipes are refused before anything blocks on them.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return Expected<std::string>::failure("not a regular file");
+    // At most one byte beyond the limit: the file may still be growing.
     std::string text;
-    char buffer[65536];
+    size_t length = 0;
     for (;;) {
+        if (length > limit) return Expected<std::string>::failure(larger_than_text(limit));
+        const size_t want = std::min<size_t>(65536, limit + 1 - length);
+        text.resize(length + want);
         DWORD n = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+        if (!ReadFile(file.get(), text.data() + length, static_cast<DWORD>(want), &n, nullptr)) {
             return Expected<std::string>::failure(os_error_text(last_os_error()));
         }
         if (n == 0) break;
-        text.append(buffer, n);
+        length += n;
     }
+    text.resize(length);
     return Expected<std::string>::success(std::move(text));
 }
 

@@ -272,4 +272,49 @@ TEST(ReadTextFile, Failures) {
     }
 }
 
+// Scene files are read up to 16 MiB; a larger file is refused after that
+// much, whatever size it claims, so a huge or endless file cannot exhaust
+// the memory.
+TEST(ReadTextFile, SizeLimit) {
+    TempFolder tmp;
+    constexpr std::uintmax_t MiB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::uintmax_t size;
+        bool sparse;  // a hole of that size, no bytes written
+        bool read;
+    };
+    const Case cases[] = {
+        {"at-the-limit", 16 * MiB, false, true},
+        {"one-byte-over", 16 * MiB + 1, false, false},
+        {"sparse-16-GiB", 16 * 1024 * MiB, true, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = tmp.path() / c.name;
+        if (c.sparse) {
+            write_file(path, "");
+            fs::resize_file(path, c.size);
+        } else {
+            write_file(path, std::string(c.size, 'a'));
+        }
+        const Expected<std::string> got = read_text_file(path);
+        EXPECT_EQ(got.value.has_value(), c.read) << c.name;
+        EXPECT_EQ(got.value ? got.value->size() : 0, c.read ? c.size : 0) << c.name;
+        EXPECT_EQ(got.error, c.read ? "" : "larger than 16 MiB") << c.name;
+        fs::remove(path);
+    }
+}
+
+TEST(LoadScenes, FileAboveTheSizeLimitIsSkippedWithAWarning) {
+    TempFolder tmp;
+    write_file(tmp.path() / "a.scenes", "");
+    fs::resize_file(tmp.path() / "a.scenes", 1024u * 1024 * 1024);
+    write_file(tmp.path() / "b.scenes", scene_text("b", 2));
+    std::vector<Scene> scenes;
+    std::vector<std::string> warnings;
+    load_scenes_from(tmp.path(), scenes, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{(tmp.path() / "a.scenes").string() + ": larger than 16 MiB"});
+    EXPECT_EQ(summary(scenes), (std::vector<NameWeight>{{"b", 2}}));
+}
+
 }  // namespace
