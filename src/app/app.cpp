@@ -224,7 +224,7 @@ void App::save_screenshot() {
         (void)std::filesystem::symlink_status(dir / n, ec);
         if (!ec) return NameLookup{true, {}};
         if (ec == std::errc::no_such_file_or_directory) return NameLookup{false, {}};
-        return NameLookup{false, os_error_text(ec.value())};
+        return NameLookup{false, error_code_text(ec)};
     });
     std::filesystem::path path = dir / chosen.name;
     std::string error = std::move(chosen.error);
