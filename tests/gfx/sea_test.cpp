@@ -387,6 +387,47 @@ TEST(SeaObjects, PaintNothingOnceSpentOrGone) {
     }
 }
 
+TEST(SeaObjects, MoveAlongTheirCountersInSmallSteps) {
+    // Counters divided in single precision: the stone flies its arc, the
+    // fish leaps and a ripple widens from one tick to the next.
+    using Edit = void (*)(World&);
+    struct Case {
+        const char* what;
+        Edit edit;
+        float x, y;  // a point that must be painted
+        float nx, ny;  // and one that must not
+    };
+    const Case cases[] = {
+        {"stone at 0", [](World& w) { w.stone = Stone{true, 0}; }, 46, 368, 83, 373},
+        {"stone at 8", [](World& w) { w.stone = Stone{true, 8}; }, 83, 373, 46, 368},
+        {"stone at 15", [](World& w) { w.stone = Stone{true, 15}; }, 115.375f, 407.6f, 83, 373},
+        {"fish at 0", [](World& w) { w.fish_jump = FishJump{true, 300, 0}; }, 300, 440, 300, 430},
+        {"fish at 12", [](World& w) { w.fish_jump = FishJump{true, 300, 12}; }, 300, 425, 300, 440},
+        {"ripple at 4", [](World& w) { w.ripples = {Puff{300, 300, 4}}; }, 303, 300, 306, 300},
+        {"ripple at 20", [](World& w) { w.ripples = {Puff{300, 300, 20}}; }, 310, 300, 300, 303},
+    };
+    for (const Case& k : cases) {
+        World w = sea_world(720, TimeOfDay::Day, Weather::Calm);
+        k.edit(w);
+        Canvas c = Canvas::create(2560, 1920);
+        std::fill(c.pixels.begin(), c.pixels.end(), SEA);
+        c.tint = Tint{};
+        draw_sea_objects(w, c, compute_palette(720, Weather::Calm));
+        EXPECT_NE(pixel_at(c, k.x, k.y), SEA) << k.what;
+        EXPECT_EQ(pixel_at(c, k.nx, k.ny), SEA) << k.what;
+    }
+    // A ripple fades as it widens.
+    auto centre_red = [](uint32_t age) {
+        World w = sea_world(720, TimeOfDay::Day, Weather::Calm);
+        w.ripples = {Puff{300, 300, age}};
+        Canvas c = sea_canvas(640, 480);
+        draw_sea_objects(w, c, compute_palette(720, Weather::Calm));
+        return (pixel_at(c, 300.5f, 300.5f) >> 16) & 0xFF;
+    };
+    EXPECT_GT(centre_red(2), centre_red(18));
+    EXPECT_GT(centre_red(18), centre_red(34));
+}
+
 TEST(Dashes, CandidatesFollowTheSea) {
     struct Case {
         Weather weather;
