@@ -1,7 +1,6 @@
 #include "app/config.h"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -101,7 +100,33 @@ std::vector<fs::path> scene_files(const fs::path& folder) {
     return taken;
 }
 
+SceneMerge start_merge(std::vector<Scene> scenes) {
+    SceneMerge merge;
+    merge.slots.reserve(scenes.size());
+    for (Scene& scene : scenes) {
+        merge.slots_of_name[scene.name].push_back(merge.slots.size());
+        merge.slots.push_back(std::move(scene));
+    }
+    return merge;
+}
+
+void merge_scene(SceneMerge& merge, Scene scene) {
+    std::vector<size_t>& slots = merge.slots_of_name[scene.name];
+    for (const size_t slot : slots) merge.slots[slot].reset();
+    slots.assign(1, merge.slots.size());
+    merge.slots.push_back(std::move(scene));
+}
+
+std::vector<Scene> finish_merge(SceneMerge merge) {
+    std::vector<Scene> scenes;
+    for (std::optional<Scene>& slot : merge.slots) {
+        if (slot) scenes.push_back(std::move(*slot));
+    }
+    return scenes;
+}
+
 void load_scenes_from(const fs::path& folder, std::vector<Scene>& scenes, std::vector<std::string>& warnings) {
+    SceneMerge merge = start_merge(std::move(scenes));
     for (const fs::path& path : scene_files(folder)) {
         const std::string shown = utf8_from_path(path);
         Expected<std::string> text = read_text_file(path);
@@ -110,22 +135,10 @@ void load_scenes_from(const fs::path& folder, std::vector<Scene>& scenes, std::v
             continue;
         }
         ParsedScenes parsed = parse_scenes(shown, *text);
-
-        // Each new scene removes every earlier one of its name and is
-        // appended; within the file only the last of a name survives. Done
-        // in one pass per file so that a file of many scenes stays linear.
-        std::set<std::string_view> names;
-        for (const Scene& scene : parsed.scenes) names.insert(scene.name);
-        std::erase_if(scenes, [&](const Scene& scene) { return names.count(scene.name) != 0; });
-        std::set<std::string_view> kept;
-        std::vector<size_t> last_of_name;
-        for (size_t i = parsed.scenes.size(); i-- > 0;) {
-            if (kept.insert(parsed.scenes[i].name).second) last_of_name.push_back(i);
-        }
-        for (size_t j = last_of_name.size(); j-- > 0;) scenes.push_back(std::move(parsed.scenes[last_of_name[j]]));
-
+        for (Scene& scene : parsed.scenes) merge_scene(merge, std::move(scene));
         for (std::string& message : parsed.errors) warnings.push_back(std::move(message));
     }
+    scenes = finish_merge(std::move(merge));
 }
 
 void load_scenes(std::vector<Scene>& scenes, std::vector<std::string>& warnings) {

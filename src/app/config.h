@@ -6,12 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/platform.h"
 #include "script/expected.h"
+#include "script/parser.h"
 
-struct Scene;
 
 // The directory from the environment of the moment: XDG_CONFIG_HOME, else
 // APPDATA, else HOME/.config, else "."; then "tidewick". Never cached,
@@ -39,6 +40,17 @@ bool has_scenes_extension(const std::string& file_name);
 // The entries of `folder` whose names have the extension "scenes", sorted
 // by file name as byte strings. A folder that cannot be listed gives none.
 std::vector<std::filesystem::path> scene_files(const std::filesystem::path& folder);
+
+// A scene list being merged by name: each scene merged in removes every
+// earlier scene of its name and goes to the end. An index of the names
+// keeps the whole merge near linear in the number of scenes.
+struct SceneMerge {
+    std::vector<std::optional<Scene>> slots;  // list order; a removed scene is empty
+    std::unordered_map<std::string, std::vector<size_t>> slots_of_name;  // the scenes still there
+};
+SceneMerge start_merge(std::vector<Scene> scenes);
+void merge_scene(SceneMerge& merge, Scene scene);
+std::vector<Scene> finish_merge(SceneMerge merge);
 
 // Reads every scene file of `folder` in order; each scene replaces every
 // earlier scene of its name and goes to the end of `scenes`. Read failures

@@ -179,6 +179,25 @@ TEST(LoadScenes, MergingByName) {
     }
 }
 
+// The index against the rule itself, on a long run of merges where names
+// come back again and again, also names the start list holds twice.
+TEST(SceneMerge, SameListAsRemovingByAPassOverTheList) {
+    std::vector<Scene> start = builtin({"a", "b", "a", "c", "b"});
+    std::vector<Scene> expected = start;
+    SceneMerge merge = start_merge(start);
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        Scene scene;
+        scene.name = std::string(1, char('a' + (state >> 16) % 7));
+        scene.weight = i;
+        std::erase_if(expected, [&](const Scene& s) { return s.name == scene.name; });
+        expected.push_back(scene);
+        merge_scene(merge, std::move(scene));
+    }
+    EXPECT_EQ(summary(finish_merge(std::move(merge))), summary(expected));
+}
+
 TEST(LoadScenes, WarningsInFileOrderAfterEarlierOnes) {
     TempFolder tmp;
     const fs::path folder = tmp.path();

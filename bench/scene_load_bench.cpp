@@ -1,0 +1,54 @@
+// Loading many user scene files: the time per file should stay flat as the
+// number of files grows (each file's scenes are merged by name through an
+// index, not by a pass over the whole list so far).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "script/default_scenes.h"
+#include "script/parser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of `count` one-scene files, every tenth one reusing an earlier
+// name so that replacements happen too; removed at the end.
+struct SceneFolder {
+    explicit SceneFolder(int64_t count) {
+        std::string pattern = (fs::temp_directory_path() / "tidewick-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t name = i % 10 == 9 ? i / 2 : i;
+            std::ofstream(path / ("f" + std::to_string(1000000 + i) + ".scenes"))
+                << "scene s" << name << "\nwait 1\nend\n";
+        }
+    }
+    ~SceneFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+void BM_LoadManySceneFiles(benchmark::State& state) {
+    const SceneFolder folder(state.range(0));
+    const ParsedScenes builtin = parse_scenes("default.scenes", default_scenes_text());
+    for (auto _ : state) {
+        std::vector<Scene> scenes = builtin.scenes;
+        std::vector<std::string> warnings;
+        load_scenes_from(folder.path, scenes, warnings);
+        benchmark::DoNotOptimize(scenes.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadManySceneFiles)->RangeMultiplier(4)->Range(1 << 10, 1 << 15)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
