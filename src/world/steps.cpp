@@ -256,6 +256,17 @@ bool run_step(World& world, const Step& s, uint32_t t) {
     return true;
 }
 
+// The step to keep in the slot. Only a maybe owns a chain, and a maybe
+// that comes up here (inside another) is done at once without reading it,
+// so its chain is left where it is however deep it goes.
+Step running_copy(const Step& s) {
+    if (s.kind != StepKind::maybe) return clone_step(s);
+    Step copy;
+    copy.kind = StepKind::maybe;
+    copy.percent = s.percent;
+    return copy;
+}
+
 void end_scene(World& world) {
     Keeper& k = world.keeper;
     world.step_slot = NoScene{};
@@ -294,19 +305,18 @@ void run_steps(World& world) {
                 end_scene(world);
                 return;
             }
-            Step s = clone_step(steps[world.step_index]);
+            const Step* chosen = &steps[world.step_index];
             world.step_ticks = 0;
-            if (s.kind == StepKind::maybe) {
-                if (world.rng.below(100) < s.percent && s.inner) {
-                    Step inner = std::move(*s.inner);
-                    s = std::move(inner);
+            if (chosen->kind == StepKind::maybe) {
+                if (world.rng.below(100) < chosen->percent && chosen->inner) {
+                    chosen = chosen->inner.get();
                 } else {
                     world.step_index += 1;
                     if (--budget == 0) return;
                     continue;
                 }
             }
-            world.step_slot = std::move(s);
+            world.step_slot = running_copy(*chosen);
         }
         // Nothing a step does replaces the slot, so the reference stays valid.
         const Step& current = std::get<Step>(world.step_slot);

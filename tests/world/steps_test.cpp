@@ -2,11 +2,35 @@
 // leaves behind, the step budget of a tick and the end of a scene.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "behaviour_fixture.h"
 
 using namespace fixture;
+
+namespace {
+
+// Every allocation of the test program is counted, so a test can tell that
+// a step ran without copying what it owns.
+std::atomic<uint64_t> allocations{0};
+
+void* counted_allocation(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_allocation(size); }
+void* operator new[](std::size_t size) { return counted_allocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -111,6 +135,26 @@ TEST(StepLoop, MaybeRunsItsCommandInTheSameTickButNeverANestedOne) {
     EXPECT_EQ(count_sound(w.sound_queue, SoundKind::horn), 0u);
     EXPECT_EQ(count_sound(w.sound_queue, SoundKind::chop), 1u);
     EXPECT_EQ(draws_between(before, w.rng), 2u);  // the inner maybe never rolls
+}
+
+// A maybe chain thousands deep (a hostile or generated line) comes up
+// without being copied, whether its roll succeeds or not: the draws and
+// what runs stay those of a short chain.
+TEST(StepLoop, DeepMaybeChainRunsWithoutACopy) {
+    std::string chain;
+    for (int i = 0; i < 20000; ++i) chain += "maybe 100 ";
+    chain += "sound horn";
+    for (const char* outer : {"maybe 100 ", "maybe 0 "}) {
+        World w = scene_world({outer + chain, "sound bell", "wait 1"});
+        const Rng before = w.rng;
+        const uint64_t allocated = allocations.load();
+        run_steps(w);
+        EXPECT_LT(allocations.load() - allocated, 100u) << outer;
+        EXPECT_EQ(count_sound(w.sound_queue, SoundKind::bell), 1u) << outer;
+        EXPECT_EQ(count_sound(w.sound_queue, SoundKind::horn), 0u) << outer;
+        EXPECT_EQ(draws_between(before, w.rng), 1u) << outer;  // only the outer maybe rolls
+        EXPECT_EQ(w.step_index, 2u) << outer;
+    }
 }
 
 TEST(StepLoop, AwaitGivesUpAfter4801Ticks) {
