@@ -1,0 +1,120 @@
+#pragma once
+// The aurora: three wavy curtains across the sky, each filled through the
+// rasteriser with an alpha of its own at every covered pixel. The pixel
+// walk hands the alphas to a sink, so that the painter blends them and a
+// test can read them off exactly.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/raster.h"
+
+struct AuroraCurtain {
+    float base;  // mean height of the top edge
+    Colour colour;
+};
+inline constexpr std::array<AuroraCurtain, 3> AURORA_CURTAINS = {{{38.0f, 0x58F0A0}, {60.0f, 0x48D8C8}, {82.0f, 0xA070E8}}};
+
+// The terms of one frame: the fade of the aurora's age and the tick's
+// phases.
+struct AuroraClock {
+    float strength = 0.0f;
+    float t1 = 0.0f, t2 = 0.0f, t3 = 0.0f, t5 = 0.0f;
+};
+
+inline AuroraClock aurora_clock(uint32_t aurora_age, uint32_t tick) {
+    const uint32_t left = aurora_age > 1100 ? 0 : 1100 - aurora_age;
+    const float e = float(std::min(aurora_age, left)) / 140.0f;
+    const float t = float(tick);
+    return {std::fmin(e, 1.0f) * 0.34f, 0.013f * t, 0.008f * t, 0.03f * t, 0.05f * t};
+}
+
+inline float aurora_top(float x, float base, const AuroraClock& k, float curtain) {
+    return base + 20.0f * std::sin(0.011f * x + k.t2 + 2.1f * curtain) + 8.0f * std::sin(0.03f * x - k.t1);
+}
+
+inline float aurora_shimmer(float x, const AuroraClock& k, float curtain) {
+    return 0.55f + 0.45f * std::cos(0.07f * x - k.t3) * std::sin(0.21f * x + k.t5 + curtain);
+}
+
+// One curtain as the rasteriser's per-pixel function. Its top edge and
+// shimmer depend on the column alone and come from tables made once per
+// column, the pixel centre's y once per row; the alpha is then the rule
+// at the pixel centre, multiplied in the rule's own order. The sink takes
+// pixel(index, alpha) and block(index, alphas, count) for a run of
+// neighbouring pixels.
+template <class Sink>
+struct AuroraPainter {
+    static constexpr size_t BLOCK = 64;
+
+    float scale;
+    const float* top;      // top edge at each column's centre
+    const float* shimmer;  // shimmer at each column's centre
+    float strength;
+    Sink& sink;
+    size_t row = SIZE_MAX;
+    float y = 0.0f;
+
+    void start_row(size_t r) {
+        if (r != row) {
+            row = r;
+            y = (float(r) + 0.5f) / scale;
+        }
+    }
+    float alpha_at(size_t column, float coverage) const {
+        const float q = (y - top[column]) / 70.0f;
+        const float d = q < 0.0f ? 0.0f : (q > 1.0f ? 1.0f : q);
+        const float six = 6.0f * d;
+        const float rise = six < 1.0f ? six : 1.0f;
+        const float v = coverage < 1.0f ? coverage : 1.0f;
+        return v * rise * (1.0f - d) * strength * shimmer[column];
+    }
+    void operator()(size_t index, size_t column, size_t r, float coverage) {
+        start_row(r);
+        sink.pixel(index, alpha_at(column, coverage));
+    }
+    // The alphas of a block first, in a loop the compiler can widen, then
+    // the sink's work on them.
+    void run(size_t index, size_t column, size_t r, size_t count, float coverage) {
+        start_row(r);
+        float alpha[BLOCK];
+        for (size_t done = 0; done < count; done += BLOCK) {
+            const size_t n = std::min(BLOCK, count - done);
+            for (size_t k = 0; k < n; ++k) alpha[k] = alpha_at(column + done + k, coverage);
+            sink.block(index + done, alpha, n);
+        }
+    }
+};
+
+// Walks the three curtains in order; make_sink(c) gives the sink of
+// curtain c. `columns` is scratch for the column tables.
+template <class MakeSink>
+void walk_aurora(Canvas& canvas, const AuroraClock& clock, std::vector<float>& columns, MakeSink&& make_sink) {
+    const size_t width = canvas.width;
+    columns.resize(2 * width);
+    float* top = columns.data();
+    float* shimmer = columns.data() + width;
+    for (size_t c = 0; c < AURORA_CURTAINS.size(); ++c) {
+        const float base = AURORA_CURTAINS[c].base;
+        const float fc = float(c);
+        std::array<Point, 66> outline;
+        for (size_t j = 0; j <= 32; ++j) {
+            const float x = 20.0f * float(j);
+            const float y = aurora_top(x, base, clock, fc);
+            outline[j] = Point{x, y};
+            outline[65 - j] = Point{x, y + 70.0f};
+        }
+        for (size_t col = 0; col < width; ++col) {
+            const float x = (float(col) + 0.5f) / canvas.scale;
+            top[col] = aurora_top(x, base, clock, fc);
+            shimmer[col] = aurora_shimmer(x, clock, fc);
+        }
+        auto sink = make_sink(c);
+        AuroraPainter<decltype(sink)> painter{canvas.scale, top, shimmer, clock.strength, sink};
+        rasterise_polygon(canvas, outline, painter);
+    }
+}
