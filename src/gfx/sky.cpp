@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "gfx/layers.h"
 #include "gfx/raster.h"
+#include "gfx/scenery.h"
 #include "gfx/shapes.h"
 #include "gfx/sky_aurora.h"
 #include "world/rng.h"
@@ -61,28 +63,140 @@ void draw_shooting_star(const World& world, Canvas& canvas) {
     }
 }
 
-// Blends a curtain's alphas as blend_pixel would, a block at a time.
+// A curtain's alphas blended exactly as blend_pixel blends them, with the
+// mask test on and the mask kept, several pixels at a time: the mask
+// factor in float lanes, the channel mix in 16-bit lanes. An aurora alpha
+// never exceeds 0.35 (its strength times factors of at most 1), so no
+// weight reaches 256 and every weight stays below 128; then
+// (a * (256 - w) + b * w) >> 8 is a + (((b - a) * w) >> 8) in signed
+// 16-bit lanes without overflow. Each returns how many pixels it did.
+namespace aurora_blend {
+
+using namespace scenery_detail;
+using u32x4 = uint32_t __attribute__((vector_size(16)));
+using i16x8 = int16_t __attribute__((vector_size(16)));
+using u8x4 = uint8_t __attribute__((vector_size(4)));
+using u8x8 = uint8_t __attribute__((vector_size(8)));
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+
+// The mask factor of an open-sky pixel, as blend_pixel works it out.
+inline float open_sky_factor() { return (255.0f - 0.0f) * 0.003921569f; }
+
+size_t groups_of_4(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
+    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
+    const int16_t red = int16_t((colour >> 16) & 0xFF);
+    const i16x8 paint = {blue, green, red, 0, blue, green, red, 0};
+    const u32x4 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const f32x4 open_sky = splat(open_sky_factor());
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        f32x4 a = load4(alpha + k);
+        uint32_t four;
+        std::memcpy(&four, mask + k, sizeof four);
+        if (four == 0) {
+            a = a * open_sky;
+        } else {
+            u8x4 mb;
+            std::memcpy(&mb, &four, sizeof mb);
+            a = a * ((splat(255.0f) - __builtin_convertvector(mb, f32x4)) * splat(0.003921569f));
+        }
+        const i32x4 painted = a >= splat(0.004f);
+        const u32x4 w = (u32x4)(__builtin_convertvector(splat(256.0f) * a, i32x4) & painted);
+        const i16x8 w_pairs = (i16x8)(w | (w << 16));
+        const i16x8 w_lo = __builtin_shufflevector(w_pairs, w_pairs, 0, 1, 0, 1, 2, 3, 2, 3);
+        const i16x8 w_hi = __builtin_shufflevector(w_pairs, w_pairs, 4, 5, 4, 5, 6, 7, 6, 7);
+        u32x4 before;
+        std::memcpy(&before, px + k, sizeof before);
+        // Painted pixels lose their top byte, the others keep it.
+        const u32x4 kept = before & (low_bytes | ~(u32x4)painted);
+        u8x16 old;
+        std::memcpy(&old, &kept, sizeof old);
+        const i16x8 old_lo = __builtin_convertvector(__builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
+        const i16x8 old_hi =
+            __builtin_convertvector(__builtin_shufflevector(old, old, 8, 9, 10, 11, 12, 13, 14, 15), i16x8);
+        const i16x8 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
+        const i16x8 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
+        const u8x16 mixed = __builtin_shufflevector(__builtin_convertvector(mixed_lo, u8x8),
+                                                    __builtin_convertvector(mixed_hi, u8x8), 0, 1, 2, 3, 4, 5, 6, 7,
+                                                    8, 9, 10, 11, 12, 13, 14, 15);
+        std::memcpy(px + k, &mixed, sizeof mixed);
+    }
+    return k;
+}
+
+// The same eight pixels at a time, on processors with the wider lanes.
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int32_t __attribute__((vector_size(32)));
+using u32x8 = uint32_t __attribute__((vector_size(32)));
+using i16x16 = int16_t __attribute__((vector_size(32)));
+using u8x32 = uint8_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) size_t groups_of_8(Colour* px, const uint8_t* mask, Colour colour,
+                                                   const float* alpha, size_t n) {
+    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
+    const int16_t red = int16_t((colour >> 16) & 0xFF);
+    const i16x16 paint = {blue, green, red, 0, blue, green, red, 0, blue, green, red, 0, blue, green, red, 0};
+    const u32x8 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const float f = open_sky_factor();
+    const f32x8 open_sky = {f, f, f, f, f, f, f, f};
+    const f32x8 full = {255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f};
+    const f32x8 unit = {0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f,
+                        0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f};
+    const f32x8 least = {0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f};
+    const f32x8 steps = {256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f};
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        f32x8 a;
+        std::memcpy(&a, alpha + k, sizeof a);
+        uint64_t eight;
+        std::memcpy(&eight, mask + k, sizeof eight);
+        if (eight == 0) {
+            a = a * open_sky;
+        } else {
+            u8x8 mb;
+            std::memcpy(&mb, &eight, sizeof mb);
+            a = a * ((full - __builtin_convertvector(mb, f32x8)) * unit);
+        }
+        const i32x8 painted = a >= least;
+        const u32x8 w = (u32x8)(__builtin_convertvector(steps * a, i32x8) & painted);
+        const u32x8 w2 = w | (w << 16);
+        const i16x16 w_lo = (i16x16)__builtin_shufflevector(w2, w2, 0, 0, 1, 1, 2, 2, 3, 3);
+        const i16x16 w_hi = (i16x16)__builtin_shufflevector(w2, w2, 4, 4, 5, 5, 6, 6, 7, 7);
+        u32x8 before;
+        std::memcpy(&before, px + k, sizeof before);
+        const u32x8 kept = before & (low_bytes | ~(u32x8)painted);
+        u8x32 old;
+        std::memcpy(&old, &kept, sizeof old);
+        const i16x16 old_lo = __builtin_convertvector(
+            __builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), i16x16);
+        const i16x16 old_hi = __builtin_convertvector(
+            __builtin_shufflevector(old, old, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), i16x16);
+        const i16x16 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
+        const i16x16 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
+        const u8x16 lo = __builtin_convertvector(mixed_lo, u8x16);
+        const u8x16 hi = __builtin_convertvector(mixed_hi, u8x16);
+        std::memcpy(px + k, &lo, sizeof lo);
+        std::memcpy(px + k + 4, &hi, sizeof hi);
+    }
+    return k;
+}
+
+}  // namespace aurora_blend
+
 struct AuroraBlend {
     Canvas& canvas;
     Colour colour;
 
     void pixel(size_t index, float alpha) { blend_pixel(canvas, index, colour, alpha); }
     void block(size_t index, float* alpha, size_t n) {
-        if (canvas.mask_mode != MaskMode::Keep) {
-            for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + k, colour, alpha[k]);
-            return;
-        }
-        if (canvas.mask_test) {
+        size_t k = 0;
+        if (canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
+            Colour* px = canvas.pixels.data() + index;
             const uint8_t* mask = canvas.mask.data() + index;
-            for (size_t k = 0; k < n; ++k) alpha[k] = alpha[k] * ((255.0f - float(mask[k])) * 0.003921569f);
+            k = aurora_detail::wide_lanes ? aurora_blend::groups_of_8(px, mask, colour, alpha, n)
+                                   : aurora_blend::groups_of_4(px, mask, colour, alpha, n);
         }
-        Colour* px = canvas.pixels.data() + index;
-        const Colour paint = colour;
-        for (size_t k = 0; k < n; ++k) {
-            const float a = alpha[k];
-            if (!(a >= 0.004f)) continue;
-            px[k] = a > 0.996f ? paint : mix_colour(px[k], paint, uint32_t(256.0f * a));
-        }
+        for (; k < n; ++k) blend_pixel(canvas, index + k, colour, alpha[k]);
     }
 };
 

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/raster.h"
+#include "gfx/scenery.h"
 
 struct AuroraCurtain {
     float base;  // mean height of the top edge
@@ -40,6 +42,65 @@ inline float aurora_top(float x, float base, const AuroraClock& k, float curtain
 inline float aurora_shimmer(float x, const AuroraClock& k, float curtain) {
     return 0.55f + 0.45f * std::cos(0.07f * x - k.t3) * std::sin(0.21f * x + k.t5 + curtain);
 }
+
+namespace aurora_detail {
+
+// The alphas of a run of pixels of one row, lane by lane with the same
+// operations in the same order as AuroraPainter::alpha_at; each returns
+// how many it did.
+inline size_t alphas_by_4(float y, float v, float strength, const float* top, const float* shimmer, float* out,
+                          size_t n) {
+    using namespace scenery_detail;
+    const f32x4 qy = splat(y), qv = splat(v), qs = splat(strength), zero = splat(0.0f), one = splat(1.0f);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const f32x4 q = (qy - load4(top + k)) / splat(70.0f);
+        const f32x4 d = select4(q < zero, zero, select4(q > one, one, q));
+        const f32x4 six = splat(6.0f) * d;
+        const f32x4 rise = select4(six < one, six, one);
+        const f32x4 a = qv * rise * (one - d) * qs * load4(shimmer + k);
+        std::memcpy(out + k, &a, sizeof a);
+    }
+    return k;
+}
+
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int32_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline size_t alphas_by_8(float y, float v, float strength, const float* top,
+                                                          const float* shimmer, float* out, size_t n) {
+    const f32x8 qy = {y, y, y, y, y, y, y, y};
+    const f32x8 qv = {v, v, v, v, v, v, v, v};
+    const f32x8 qs = {strength, strength, strength, strength, strength, strength, strength, strength};
+    const f32x8 zero = {};
+    const f32x8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const f32x8 height = {70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f};
+    const f32x8 six_times = {6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f};
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        f32x8 t, s;
+        std::memcpy(&t, top + k, sizeof t);
+        std::memcpy(&s, shimmer + k, sizeof s);
+        const f32x8 q = (qy - t) / height;
+        const i32x8 above = q > one;
+        const f32x8 upper = (f32x8)((above & (i32x8)one) | (~above & (i32x8)q));
+        const i32x8 below = q < zero;
+        const f32x8 d = (f32x8)(~below & (i32x8)upper);
+        const f32x8 six = six_times * d;
+        const i32x8 rising = six < one;
+        const f32x8 rise = (f32x8)((rising & (i32x8)six) | (~rising & (i32x8)one));
+        const f32x8 a = qv * rise * (one - d) * qs * s;
+        std::memcpy(out + k, &a, sizeof a);
+    }
+    return k;
+}
+
+// Whether to use the eight-lane instructions: where the processor has
+// them. Both widths give the same values; the tests switch this off to
+// check the four-lane path too.
+inline bool wide_lanes = __builtin_cpu_supports("avx2");
+
+}  // namespace aurora_detail
 
 // One curtain as the rasteriser's per-pixel function. Its top edge and
 // shimmer depend on the column alone and come from tables made once per
@@ -77,14 +138,18 @@ struct AuroraPainter {
         start_row(r);
         sink.pixel(index, alpha_at(column, coverage));
     }
-    // The alphas of a block first, in a loop the compiler can widen, then
-    // the sink's work on them.
+    // The alphas of a block first, several lanes at a time, then the
+    // sink's work on them.
     void run(size_t index, size_t column, size_t r, size_t count, float coverage) {
         start_row(r);
         float alpha[BLOCK];
+        const float v = coverage < 1.0f ? coverage : 1.0f;
         for (size_t done = 0; done < count; done += BLOCK) {
             const size_t n = std::min(BLOCK, count - done);
-            for (size_t k = 0; k < n; ++k) alpha[k] = alpha_at(column + done + k, coverage);
+            size_t k = aurora_detail::wide_lanes
+                           ? aurora_detail::alphas_by_8(y, v, strength, top + column + done, shimmer + column + done, alpha, n)
+                           : aurora_detail::alphas_by_4(y, v, strength, top + column + done, shimmer + column + done, alpha, n);
+            for (; k < n; ++k) alpha[k] = alpha_at(column + done + k, coverage);
             sink.block(index + done, alpha, n);
         }
     }

@@ -523,43 +523,60 @@ const AuroraCase AURORA_CASES[] = {
     {640, 480, 1100, 77},         // invisible
 };
 
-TEST(Aurora, EveryAlphaIsTheRuleAtThePixelCentre) {
-    for (const AuroraCase& k : AURORA_CASES) {
-        Canvas c = Canvas::create(k.width, k.height);
-        enter_sky_stage(c);
-        Canvas plain = c;
-        const std::vector<Touch> walked = recorded_aurora(c, k.age, k.tick);
-        const std::vector<Touch> direct = plain_aurora(plain, k.age, k.tick);
-        ASSERT_EQ(walked.size(), direct.size()) << k.width;
-        for (size_t i = 0; i < walked.size(); ++i) {
-            // Bit for bit: the same float, not merely a close one.
-            ASSERT_EQ(walked[i].curtain, direct[i].curtain) << k.width << " touch " << i;
-            ASSERT_EQ(walked[i].index, direct[i].index) << k.width << " touch " << i;
-            ASSERT_EQ(std::memcmp(&walked[i].alpha, &direct[i].alpha, sizeof(float)), 0)
-                << k.width << " touch " << i << ": " << walked[i].alpha << " vs " << direct[i].alpha;
-        }
+// Runs the check with each lane width the processor offers, and leaves
+// the painter's choice as it found it.
+template <class Check>
+void with_each_lane_width(Check&& check) {
+    const bool chosen = aurora_detail::wide_lanes;
+    for (bool wide : {false, true}) {
+        if (wide && !__builtin_cpu_supports("avx2")) continue;
+        aurora_detail::wide_lanes = wide;
+        check(wide ? "eight lanes" : "four lanes");
     }
+    aurora_detail::wide_lanes = chosen;
+}
+
+TEST(Aurora, EveryAlphaIsTheRuleAtThePixelCentre) {
+    with_each_lane_width([](const char* lanes) {
+        for (const AuroraCase& k : AURORA_CASES) {
+            Canvas c = Canvas::create(k.width, k.height);
+            enter_sky_stage(c);
+            Canvas plain = c;
+            const std::vector<Touch> walked = recorded_aurora(c, k.age, k.tick);
+            const std::vector<Touch> direct = plain_aurora(plain, k.age, k.tick);
+            ASSERT_EQ(walked.size(), direct.size()) << k.width;
+            for (size_t i = 0; i < walked.size(); ++i) {
+                // Bit for bit: the same float, not merely a close one.
+                ASSERT_EQ(walked[i].curtain, direct[i].curtain) << k.width << " touch " << i;
+                ASSERT_EQ(walked[i].index, direct[i].index) << k.width << " touch " << i;
+                ASSERT_EQ(std::memcmp(&walked[i].alpha, &direct[i].alpha, sizeof(float)), 0)
+                    << lanes << " " << k.width << " touch " << i << ": " << walked[i].alpha << " vs " << direct[i].alpha;
+            }
+        }
+    });
 }
 
 TEST(Aurora, PaintsEveryPixelAsThePlainRuleDoes) {
-    for (const AuroraCase& k : AURORA_CASES) {
-        World w = night_world();
-        w.minute = NO_SUN_NOR_MOON;
-        w.tick = k.tick;
-        w.aurora_age = k.age;
-        // Over a real scenery, so that the mask test and its partial
-        // values take part in the blends.
-        Canvas c = Canvas::create(k.width, k.height);
-        begin_frame(w, c);
-        enter_sky_stage(c);
-        Canvas plain = c;
-        draw_sky_layers(w, c, palette_with_night(0.0f));
-        plain_aurora(plain, k.age, k.tick);
-        ASSERT_EQ(c.pixels.size(), plain.pixels.size());
-        size_t differ = 0;
-        for (size_t i = 0; i < c.pixels.size(); ++i) differ += c.pixels[i] != plain.pixels[i];
-        EXPECT_EQ(differ, 0u) << k.width << " age " << k.age << " tick " << k.tick;
-    }
+    with_each_lane_width([](const char* lanes) {
+        for (const AuroraCase& k : AURORA_CASES) {
+            World w = night_world();
+            w.minute = NO_SUN_NOR_MOON;
+            w.tick = k.tick;
+            w.aurora_age = k.age;
+            // Over a real scenery, so that the mask test and its partial
+            // values take part in the blends.
+            Canvas c = Canvas::create(k.width, k.height);
+            begin_frame(w, c);
+            enter_sky_stage(c);
+            Canvas plain = c;
+            draw_sky_layers(w, c, palette_with_night(0.0f));
+            plain_aurora(plain, k.age, k.tick);
+            ASSERT_EQ(c.pixels.size(), plain.pixels.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < c.pixels.size(); ++i) differ += c.pixels[i] != plain.pixels[i];
+            EXPECT_EQ(differ, 0u) << lanes << " " << k.width << " age " << k.age << " tick " << k.tick;
+        }
+    });
 }
 
 TEST(Aurora, IsDrawnOnlyInFairWeather) {
