@@ -1,0 +1,236 @@
+#include "gfx/foreground.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "gfx/frame.h"
+#include "gfx/layers.h"
+#include "world/world.h"
+
+namespace {
+
+TEST(PenguinSpot, WalksThePathThenHopsOffTheJetty) {
+    struct Case {
+        const char* where;
+        float p;
+        float x, y;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"at the water", 0.0f, 650.0f, 438.0f, 1e-4f},
+        {"end of the first stretch", 34.98571f, 632.0f, 408.0f, 1e-3f},
+        {"middle of the fourth stretch", 122.90654f, 595.0f, 329.0f, 1e-3f},
+        {"top of the rocks", 132.80654f, 588.0f, 322.0f, 1e-3f},
+        {"along the ground", 341.80654f, 379.0f, 322.0f, 1e-3f},
+        {"down the steps", 600.0f, 140.67f, 361.49f, 0.01f},
+        {"end of the jetty", 732.0074f, 24.0f, 392.0f, 1e-3f},
+        {"in the middle of its hop", 740.0f, 16.0074f, 391.98f, 0.01f},
+        {"in the water", 748.0074f, 8.0f, 432.0f, 1e-3f},
+        {"long gone", 5000.0f, 8.0f, 432.0f, 1e-3f},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PenguinSpot> s = penguin_spot(0, c.p);
+        ASSERT_TRUE(s) << c.where;
+        EXPECT_NEAR(s->x, c.x, c.tolerance) << c.where;
+        EXPECT_NEAR(s->y, c.y, c.tolerance) << c.where;
+    }
+}
+
+TEST(PenguinSpot, WaddlesWithItsIndexAndDistanceAndStopsForTheHop) {
+    struct Case {
+        size_t index;
+        float p;
+        float phase;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0f},
+        {3, 100.0f, 48.0f},  // 3 + 0.45 x 100
+        {1, 700.0f, 316.0f},
+        {2, 740.0f, 0.0f},  // hopping
+    };
+    for (const Case& c : cases) {
+        const std::optional<PenguinSpot> s = penguin_spot(c.index, c.p);
+        ASSERT_TRUE(s) << c.p;
+        EXPECT_NEAR(s->phase, c.phase, 1e-3f) << c.index << " at " << c.p;
+    }
+}
+
+TEST(PenguinSpot, NotYetOutOfTheWaterIsNotDrawn) {
+    for (const float p : {-0.01f, -100.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(penguin_spot(0, p)) << p;
+    }
+}
+
+// A canvas of known colour at scale 2, with the frame's tint for the world.
+Canvas stage_canvas(const World& w, Colour fill) {
+    Canvas canvas = Canvas::create(1280, 960);
+    canvas.tint = frame_tint(compute_palette(w.minute, w.weather), w.weather);
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), fill);
+    return canvas;
+}
+
+Colour pixel_at(const Canvas& canvas, float x, float y) {
+    const size_t col = size_t(x * canvas.scale);
+    const size_t row = size_t(y * canvas.scale);
+    return canvas.pixels[row * canvas.width + col];
+}
+
+TEST(ForegroundLayers, TheGalleryRailingIsPaintedEveryFrame) {
+    using Edit = void (*)(World&);
+    struct Case {
+        const char* what;
+        Edit edit;
+        bool gaps_clear;  // nothing but the backdrop shows between the bars
+    };
+    const Case cases[] = {
+        {"nobody about", [](World&) {}, true},
+        {"keeper on the gallery behind it",
+         [](World& w) {
+             w.keeper.visible = true;
+             w.keeper.place = KeeperPlace::Outside;
+             w.keeper.on_gallery = true;
+             w.keeper.x = 456;
+         },
+         false},
+        {"foggy night", [](World& w) {
+             w.weather = Weather::Fog;
+             w.minute = 60;
+             w.time_of_day = TimeOfDay::Night;
+         },
+         true},
+    };
+    // Points inside the two rails, the first and last bars, and gaps
+    // between bars, all in picture units.
+    const struct {
+        float x, y;
+        bool rail;
+    } probes[] = {
+        {450.2f, 113.2f, true},  {430.0f, 120.2f, true}, {422.2f, 116.5f, true},
+        {489.7f, 116.5f, true},  {450.2f, 118.0f, true}, {425.0f, 116.5f, false},
+        {486.5f, 116.5f, false},
+    };
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    for (const Case& c : cases) {
+        World w;
+        c.edit(w);
+        Canvas canvas = stage_canvas(w, BACKDROP);
+        draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+        const Colour rail = shade_colour(canvas, 0x20242c);
+        for (const auto& p : probes) {
+            const Colour got = pixel_at(canvas, p.x, p.y);
+            if (p.rail) {
+                EXPECT_EQ(got, rail) << c.what << " at " << p.x << "," << p.y;
+            } else if (c.gaps_clear) {
+                EXPECT_EQ(got, BACKDROP) << c.what << " at " << p.x << "," << p.y;
+            }
+        }
+    }
+}
+
+// Every visitor of the picture at once, at night in a storm with the
+// lightning on and the lamp turned to the viewer.
+World busy_world() {
+    World w;
+    w.minute = 60;
+    w.time_of_day = TimeOfDay::Night;
+    w.weather = Weather::Storm;
+    w.tick = 1234;
+    w.flash_ticks = 2;
+    w.beam_angle = 1.5f;
+    w.washing_out = true;
+    w.smoke = {{240, 200, 30}};
+    w.splats = {{300, 322, 100}};
+    w.notes = {{250, 300, 10}};
+    w.particles = {{60, 420, 0.5f, -1, 5}};
+    w.penguins = {100, 740};
+    w.gulls = {Gull{false, 0, 0, 0.5f, 40, 300, 100}, Gull{true, 200, 80, 0, 0, 0, 0}};
+    w.butterfly = {true, 300};
+    w.cat.state = 2;
+    w.crab = {400, 420, 1};
+    w.hat = {300, 280, 2, 1, 0.7f, 0, 0};
+    w.keeper.visible = true;
+    w.keeper.place = KeeperPlace::Outside;
+    w.keeper.x = 300;
+    w.boat = {60, 1};
+    w.seal = {80, 0, 0, 1};
+    w.albatross = {520, 60, 2, 1};
+    w.gull_bomb.state = 1;
+    w.gull_bomb.gull_x = 300;
+    w.gull_bomb.gull_y = 90;
+    w.gull_bomb.bomb_x = 305;
+    w.gull_bomb.bomb_y = 150;
+    w.gull_thief.stolen = std::optional<std::string>("sandwich");
+    w.gull_thief.x = 350;
+    w.gull_thief.y = 200;
+    w.fish_toss = {true, 100, 380, 8, 60, 430};
+    w.periscope = {true, 50};
+    w.ufo = {true, 120};
+    return w;
+}
+
+TEST(ForegroundStages, LeaveTheCanvasSettingsAsTheyFoundThem) {
+    using Stage = void (*)(const World&, Canvas&, const Palette&);
+    struct Case {
+        const char* what;
+        Stage stage;
+    };
+    const Case cases[] = {
+        {"foreground layers", draw_foreground_layers},
+        {"foreground sea and weather", draw_foreground_sea_and_weather},
+    };
+    using Edit = void (*)(World&);
+    const Edit worlds[] = {
+        [](World&) {},
+        [](World& w) { w = busy_world(); },
+        // The seal that bobs up by chance lowers the clip while it is drawn.
+        [](World& w) { w.seal = {40, 0, 0, 1}; },
+        [](World& w) { w.time_of_day = TimeOfDay::Dusk; w.minute = 1100; w.boat = {100, 2}; },
+    };
+    for (const Case& c : cases) {
+        for (const Edit& edit : worlds) {
+            World w;
+            edit(w);
+            Canvas canvas = Canvas::create(320, 240);
+            canvas.tint = frame_tint(compute_palette(w.minute, w.weather), w.weather);
+            for (size_t i = 0; i < canvas.mask.size(); ++i) canvas.mask[i] = uint8_t(i * 7);
+            const std::vector<uint8_t> mask = canvas.mask;
+            const Tint tint = canvas.tint;
+            c.stage(w, canvas, compute_palette(w.minute, w.weather));
+            EXPECT_FALSE(canvas.mask_test) << c.what;
+            EXPECT_FALSE(canvas.tint.raw) << c.what;
+            EXPECT_EQ(canvas.clip_bottom, 480.0f) << c.what;
+            EXPECT_EQ(canvas.mask_mode, MaskMode::Keep) << c.what;
+            EXPECT_EQ(canvas.tint.r, tint.r) << c.what;
+            EXPECT_EQ(canvas.tint.haze_amount, tint.haze_amount) << c.what;
+            EXPECT_EQ(canvas.mask, mask) << c.what;
+        }
+    }
+}
+
+TEST(DrawFrame, EndsWithTheFramesOwnSettingsWhateverWasPainted) {
+    World w = busy_world();
+    Canvas canvas = Canvas::create(320, 240);
+    canvas.tint.raw = true;
+    canvas.clip_bottom = 3;
+    canvas.mask_test = true;
+    draw_frame(w, canvas);
+    const Tint want = frame_tint(compute_palette(w.minute, w.weather), w.weather);
+    EXPECT_FALSE(canvas.mask_test);
+    EXPECT_EQ(canvas.mask_mode, MaskMode::Keep);
+    EXPECT_EQ(canvas.clip_bottom, 480.0f);
+    EXPECT_FALSE(canvas.tint.raw);
+    EXPECT_EQ(canvas.tint.r, want.r);
+    EXPECT_EQ(canvas.tint.g, want.g);
+    EXPECT_EQ(canvas.tint.b, want.b);
+    EXPECT_EQ(canvas.tint.haze_colour, want.haze_colour);
+    EXPECT_EQ(canvas.tint.haze_amount, want.haze_amount);
+    // The mask is still the scenery's own.
+    const std::vector<uint8_t> mask = canvas.mask;
+    canvas.scenery_key = 0;
+    draw_frame(w, canvas);
+    EXPECT_EQ(canvas.mask, mask);
+}
+
+}  // namespace

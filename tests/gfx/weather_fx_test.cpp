@@ -1,0 +1,288 @@
+#include "gfx/weather_fx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "gfx/layers.h"
+#include "gfx/palette.h"
+#include "world/rng.h"
+#include "world/world.h"
+
+namespace {
+
+TEST(RainStreak, SlantsWithTheWindsSign) {
+    struct Case {
+        float k;
+        float wind;
+        float dx;
+    };
+    const Case cases[] = {
+        {0.4f, -1.0f, -2.56f},
+        {0.4f, 1.0f, 2.56f},
+        {0.9f, 1.0f, 5.76f},
+        {0.9f, -1.0f, -5.76f},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t tick : {0u, 77u, 4000000000u}) {
+            for (uint32_t i = 0; i < 340; ++i) {
+                const RainStreak s = rain_streak(i, tick, c.k, c.wind);
+                ASSERT_NEAR(s.dx, c.dx, 1e-5f) << c.k << " " << c.wind;
+                ASSERT_GE(s.x, 0.0f);
+                ASSERT_LE(s.x, 640.0f);
+                ASSERT_GE(s.y, 0.0f);
+                ASSERT_LT(s.y, 480.0f);
+            }
+        }
+    }
+}
+
+// The plain formula, exact while the tick is small.
+RainStreak plain_streak(uint32_t i, uint32_t tick, float k, float wind) {
+    const uint32_t h = i * 0x9E3779B1u;
+    const float t = float(tick);
+    float x = std::fmod(640.0f * hash_unit(h ^ 0xD315E565u) + 8.0f * k * wind * t, 640.0f);
+    if (x < 0.0f) x += 640.0f;
+    const float y = std::fmod(480.0f * hash_unit(h ^ 0x55392BECu) + 11.0f * t, 480.0f);
+    return {x, y, 6.4f * k * wind};
+}
+
+TEST(RainStreak, EarlyTicksFollowThePlainFormula) {
+    for (const float wind : {-1.0f, 1.0f}) {
+        for (const float k : {0.4f, 0.9f}) {
+            for (const uint32_t tick : {0u, 1u, 200u, 479u}) {
+                for (uint32_t i = 0; i < 340; i += 17) {
+                    const RainStreak got = rain_streak(i, tick, k, wind);
+                    const RainStreak want = plain_streak(i, tick, k, wind);
+                    EXPECT_EQ(got.x, want.x) << i << " at " << tick;
+                    EXPECT_EQ(got.y, want.y) << i << " at " << tick;
+                }
+            }
+        }
+    }
+}
+
+// Distance from a to b going round a circle of the given length.
+float round_distance(float a, float b, float length) {
+    const float d = std::fmod(std::fabs(a - b), length);
+    return std::fmin(d, length - d);
+}
+
+TEST(RainStreak, AfterDaysOfRunningStillFallsEvenlyAndSmoothly) {
+    // 3 x 10^8 ticks are about 174 days; the float tick alone is 32 units
+    // coarse there, so 11 t in floats would drop the streaks into 15 rows.
+    constexpr uint32_t LATE = 300000000u;
+    for (const float k : {0.4f, 0.9f}) {
+        std::set<int> rows;
+        for (uint32_t i = 0; i < 340; ++i) {
+            for (uint32_t tick = LATE - 2; tick <= LATE + 2; ++tick) {
+                const RainStreak a = rain_streak(i, tick, k, 1.0f);
+                const RainStreak b = rain_streak(i, tick + 1, k, 1.0f);
+                ASSERT_LT(round_distance(b.y, a.y + 11.0f, 480.0f), 1e-3f) << i << " at " << tick;
+                ASSERT_LT(round_distance(b.x, a.x + 8.0f * k, 640.0f), 1e-3f) << i << " at " << tick;
+            }
+            rows.insert(int(rain_streak(i, LATE, k, 1.0f).y));
+        }
+        EXPECT_GT(rows.size(), 200u) << k;
+    }
+}
+
+TEST(LightningX, HoldsFiftyTicksCountedOnTheSignedTick) {
+    for (uint32_t tick : {0u, 49u, 50u, 12345u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        const float x = lightning_x(tick);
+        EXPECT_GE(x, 120.0f) << tick;
+        EXPECT_LT(x, 520.0f) << tick;
+    }
+    EXPECT_EQ(lightning_x(0), lightning_x(49));
+    EXPECT_NE(lightning_x(0), lightning_x(50));
+    // Past 2^31 the tick counts as negative and the division truncates
+    // toward zero: -1 .. -49 share the place of 0 .. 49, and -50 .. -99 one
+    // of their own.
+    EXPECT_EQ(lightning_x(0xFFFFFFFFu), lightning_x(0));
+    EXPECT_EQ(lightning_x(0xFFFFFFCFu), lightning_x(0));
+    EXPECT_EQ(lightning_x(0xFFFFFFCEu), lightning_x(0xFFFFFF9Du));
+    EXPECT_NE(lightning_x(0xFFFFFFCEu), lightning_x(0xFFFFFF9Cu));
+}
+
+// A world with nothing in it but what a case adds.
+World empty_world(Weather weather) {
+    World w;
+    w.weather = weather;
+    w.minute = 720;
+    w.time_of_day = TimeOfDay::Day;
+    w.keeper.place = KeeperPlace::Outside;
+    return w;
+}
+
+struct Painted {
+    Canvas canvas;
+    Colour fill;
+};
+
+Painted paint_stage(const World& w, size_t width = 640, size_t height = 480, Colour fill = 0x204060) {
+    Canvas canvas = Canvas::create(width, height);
+    const Palette palette = compute_palette(w.minute, w.weather);
+    canvas.tint = frame_tint(palette, w.weather);
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), fill);
+    draw_foreground_sea_and_weather(w, canvas, palette);
+    return {std::move(canvas), fill};
+}
+
+Colour pixel_at(const Canvas& canvas, float x, float y) {
+    return canvas.pixels[size_t(y * canvas.scale) * canvas.width + size_t(x * canvas.scale)];
+}
+
+// Distance from (px, py) to the centre line of a streak.
+float distance_to_streak(const RainStreak& s, float px, float py) {
+    const float vx = s.dx, vy = 7.0f;
+    float u = ((px - s.x) * vx + (py - s.y) * vy) / (vx * vx + vy * vy);
+    u = std::fmin(std::fmax(u, 0.0f), 1.0f);
+    return std::hypot(px - (s.x + u * vx), py - (s.y + u * vy));
+}
+
+TEST(Rain, StreaksAreDrawnInRainAndStormOnlyAndLeanWithTheWind) {
+    struct Case {
+        Weather weather;
+        float wind;
+        bool rain;
+    };
+    const Case cases[] = {
+        {Weather::Calm, 1, false}, {Weather::Breezy, -1, false}, {Weather::Fog, 1, false},
+        {Weather::Rain, -1, true}, {Weather::Rain, 1, true},     {Weather::Storm, 1, true},
+        {Weather::Storm, -1, true},
+    };
+    for (const Case& c : cases) {
+        World w = empty_world(c.weather);
+        w.wind = c.wind;
+        const Painted p = paint_stage(w, 1280, 960, 0);
+        const float k = c.weather == Weather::Storm ? 0.9f : 0.4f;
+        const uint32_t n = c.rain ? (c.weather == Weather::Storm ? 340 : 180) : 340;
+        // Far down a streak it is painted; the same distance down on the
+        // other slant it is not, unless another streak passes there.
+        size_t checked = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const RainStreak s = rain_streak(i, 0, k, c.wind);
+            // Clear of the edges, the foam and the storm's bursts.
+            if (s.x < 10 || s.x > 630 || s.y > 370) continue;
+            const float ax = s.x + 0.8f * s.dx, bx = s.x - 0.8f * s.dx, y = s.y + 5.6f;
+            bool other_near_b = false;
+            for (uint32_t j = 0; j < n; ++j) {
+                const RainStreak o = rain_streak(j, 0, k, c.wind);
+                if (j != i && distance_to_streak(o, bx, y) < 1.5f) other_near_b = true;
+            }
+            EXPECT_EQ(pixel_at(p.canvas, ax, y) != 0, c.rain) << i;
+            if (!other_near_b) {
+                EXPECT_EQ(pixel_at(p.canvas, bx, y), 0u) << i;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, n / 2);
+    }
+}
+
+TEST(Lightning, MixesTheWholeCanvasOnlyOnItsFlashTicks) {
+    struct Case {
+        uint32_t flash_ticks;
+        bool flash;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, false}, {4, true}, {30, true}};
+    for (const Case& c : cases) {
+        // Calm, so that no rain lies over the pixels looked at.
+        World w = empty_world(Weather::Calm);
+        w.flash_ticks = c.flash_ticks;
+        w.tick = 77;
+        const Painted p = paint_stage(w, 1280, 960, 0);
+        // Corners and edges, where nothing else is painted.
+        const Colour want = c.flash ? 0x727272u : 0u;
+        const size_t wd = p.canvas.width, ht = p.canvas.height;
+        for (const size_t i : {size_t(0), wd - 1, (ht - 1) * wd, ht * wd - 1, (ht / 2) * wd, (ht / 2) * wd + wd - 1}) {
+            EXPECT_EQ(p.canvas.pixels[i], want) << c.flash_ticks << " at " << i;
+        }
+        // The bolt itself, pure white, along its first segment.
+        const float x = lightning_x(w.tick);
+        bool white = false;
+        for (float dx = -12; dx <= 12; dx += 0.5f) white |= pixel_at(p.canvas, x + dx, 22) == 0xffffffu;
+        EXPECT_EQ(white, c.flash) << c.flash_ticks;
+    }
+}
+
+TEST(LampFlash, ShinesOnlyWhenTheLitBeamPointsAtTheViewer) {
+    struct Case {
+        TimeOfDay time;
+        Weather weather;
+        float beam_angle;
+        bool flash;
+    };
+    const float half_pi = 1.5707964f;
+    const Case cases[] = {
+        {TimeOfDay::Night, Weather::Calm, half_pi, true},
+        {TimeOfDay::Day, Weather::Fog, half_pi, true},
+        {TimeOfDay::Day, Weather::Calm, half_pi, false},  // the lamp is out
+        {TimeOfDay::Night, Weather::Calm, 0.8f, false},   // sin 0.717
+        {TimeOfDay::Night, Weather::Calm, 4.7f, false},   // turned away
+    };
+    for (const Case& c : cases) {
+        World w = empty_world(c.weather);
+        w.time_of_day = c.time;
+        w.beam_angle = c.beam_angle;
+        const Painted p = paint_stage(w, 640, 480, 0);
+        EXPECT_EQ(pixel_at(p.canvas, 459.5f, 108.5f) == 0xffffffu, c.flash) << c.beam_angle;
+        EXPECT_EQ(pixel_at(p.canvas, 456.5f, 80.5f) != 0, c.flash) << c.beam_angle;  // the glow, 28 up
+    }
+}
+
+TEST(PostRings, BlinkTogetherEverySixTicks) {
+    struct Case {
+        uint32_t tick;
+        bool shown;
+    };
+    const Case cases[] = {{0, true}, {5, true}, {6, false}, {11, false}, {12, true}, {18, true}, {24, false}};
+    for (const Case& c : cases) {
+        World w = empty_world(Weather::Calm);
+        w.tick = c.tick;
+        const Painted p = paint_stage(w);
+        for (const float x : {34.2f, 58.2f, 82.2f}) {
+            EXPECT_EQ(pixel_at(p.canvas, x, 428.2f) != p.fill, c.shown) << c.tick << " at " << x;
+        }
+    }
+}
+
+TEST(Periscope, RisesOnlyBetweenItsEnds) {
+    struct Case {
+        uint32_t age;
+        bool mast_up;  // the mast reaches 10 units above the water
+    };
+    const Case cases[] = {{0, false}, {1, false}, {20, true}, {30, true}, {200, true},
+                          {219, false}, {220, false}, {400, false}, {0xFFFFFFF0u, false}};
+    for (const Case& c : cases) {
+        World w = empty_world(Weather::Calm);
+        w.periscope = {true, c.age};
+        const Painted p = paint_stage(w);
+        EXPECT_EQ(pixel_at(p.canvas, 330.5f, 440.5f) != p.fill, c.mast_up) << c.age;
+    }
+}
+
+TEST(SeaAndWeather, NightWindowsAndNotesShineWhateverTheTint) {
+    struct Case {
+        TimeOfDay time;
+        float minute;
+        bool shine;
+    };
+    const Case cases[] = {{TimeOfDay::Night, 60, true}, {TimeOfDay::Day, 720, false}};
+    for (const Case& c : cases) {
+        World w = empty_world(Weather::Fog);  // hazy by day, no rain
+        w.time_of_day = c.time;
+        w.minute = c.minute;
+        w.wind = 1;
+        w.boat = {60, 1};                 // the middle window is 93..97 across, 399..403 down
+        w.notes = {{300, 300, 0}};         // the note head at (300, 300)
+        const Painted p = paint_stage(w);
+        const Colour window = c.shine ? 0xffe27au : shade_colour(p.canvas, 0x3a6a9a);
+        const Colour note = c.shine ? 0xf4f4f0u : shade_colour(p.canvas, 0x20242c);
+        EXPECT_EQ(pixel_at(p.canvas, 95.5f, 401.5f), window);
+        EXPECT_EQ(pixel_at(p.canvas, 300.5f, 300.5f), note);
+    }
+}
+
+}  // namespace
