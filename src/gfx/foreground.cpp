@@ -205,7 +205,14 @@ void draw_foreground_layers(const World& world, Canvas& canvas, const Palette&) 
     if (world.butterfly.active) draw_butterfly(world.butterfly, canvas);
 
     const Cat& cat = world.cat;
-    if (!cat.sheltering) draw_cat(canvas, cat.x, walk_line(cat.x), cat.facing_right, cat.state, world.tick);
+    if (!cat.sheltering) {
+        const float feet = walk_line(cat.x);
+        // The curled-up cat's tail is an arc that would hang below the
+        // ground it lies on; the ground cuts it off.
+        if (cat.state == 0) canvas.clip_bottom = feet;
+        draw_cat(canvas, cat.x, feet, cat.facing_right, cat.state, world.tick);
+        canvas.clip_bottom = 480.0f;
+    }
 
     const Crab& crab = world.crab;
     if (crab.state != 255) {

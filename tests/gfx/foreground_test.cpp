@@ -129,6 +129,82 @@ TEST(ForegroundLayers, TheGalleryRailingIsPaintedEveryFrame) {
     }
 }
 
+TEST(ForegroundLayers, TheCatIsDrawnUnlessItShelters) {
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    for (uint8_t pose = 0; pose < 4; ++pose) {
+        for (const bool sheltering : {false, true}) {
+            World w;
+            Canvas nobody = stage_canvas(w, BACKDROP);
+            w.cat.x = -1000;  // off the picture
+            draw_foreground_layers(w, nobody, compute_palette(w.minute, w.weather));
+            w.cat.x = 400;
+            w.cat.state = pose;
+            w.cat.sheltering = sheltering;
+            Canvas canvas = stage_canvas(w, BACKDROP);
+            draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+            EXPECT_EQ(canvas.pixels == nobody.pixels, sheltering) << int(pose);
+        }
+    }
+}
+
+TEST(ForegroundLayers, TheSleepingCatStaysAboveTheGroundItLiesOn) {
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    for (const float x : {60.0f, 140.0f, 400.0f}) {
+        World w;
+        w.cat.x = x;
+        w.cat.state = 0;
+        Canvas canvas = stage_canvas(w, BACKDROP);
+        draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+        const size_t first_row = size_t(std::ceil(walk_line(x) * canvas.scale));
+        bool below = false, above = false;
+        for (size_t row = first_row - 16; row < first_row + 16; ++row) {
+            for (float dx = -8; dx <= 8; dx += 0.5f) {
+                const Colour c = canvas.pixels[row * canvas.width + size_t((x + dx) * canvas.scale)];
+                (row < first_row ? above : below) |= c != BACKDROP;
+            }
+        }
+        EXPECT_TRUE(above) << x;
+        EXPECT_FALSE(below) << x;
+    }
+}
+
+TEST(ForegroundLayers, TheCrabStandsOnTheWalkLine) {
+    // Its red shell is 2.7 high about 3 above its feet, wherever the ground lies.
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    for (const float x : {60.0f, 140.0f, 400.0f}) {
+        for (const uint8_t state : {0, 1, 2}) {
+            World w;
+            w.crab = {x, x, state};
+            Canvas canvas = stage_canvas(w, BACKDROP);
+            draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+            const float feet = walk_line(x);
+            EXPECT_EQ(pixel_at(canvas, x + 0.1f, feet - 1.8f), shade_colour(canvas, 0xd85a30)) << x;
+            EXPECT_EQ(pixel_at(canvas, x + 0.1f, feet - 9.5f), BACKDROP) << x;
+        }
+    }
+}
+
+TEST(ForegroundLayers, AnArrivedCrabMovesItsLegsSixTimesSlower) {
+    auto paint = [](uint8_t state, uint32_t tick) {
+        World w;
+        w.tick = tick;
+        w.crab = {400, 400, state};
+        Canvas canvas = stage_canvas(w, 0);
+        draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+        // Only the crab's own patch: the vane and the flag move with the tick.
+        std::vector<Colour> patch;
+        for (float y = 308; y < 324; y += 0.5f) {
+            for (float x = 388; x < 412; x += 0.5f) patch.push_back(pixel_at(canvas, x, y));
+        }
+        return patch;
+    };
+    // Standing, ticks 6000 to 6005 are one leg frame, 1000; walking they
+    // are six, and frame 1000 is what a walking crab shows at tick 1000.
+    EXPECT_EQ(paint(1, 6000), paint(1, 6005));
+    EXPECT_EQ(paint(1, 6000), paint(0, 1000));
+    EXPECT_NE(paint(0, 6000), paint(0, 6001));
+}
+
 // Every visitor of the picture at once, at night in a storm with the
 // lightning on and the lamp turned to the viewer.
 World busy_world() {
