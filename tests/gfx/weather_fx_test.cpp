@@ -207,6 +207,32 @@ TEST(Lightning, MixesTheWholeCanvasOnlyOnItsFlashTicks) {
     }
 }
 
+TEST(Lightning, FlashIsTheWhiteMixOfEveryPixelWhateverItsColour) {
+    // Sizes whose pixel counts leave 0 to 3 over a multiple of four.
+    for (const size_t width : {size_t(640), size_t(162), size_t(163), size_t(167)}) {
+        World w = empty_world(Weather::Calm);
+        w.flash_ticks = 2;
+        Canvas canvas = Canvas::create(width, width * 3 / 4);
+        uint32_t seed = 12345;
+        for (Colour& p : canvas.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed >> 8;  // any colour, top byte 0
+        }
+        const std::vector<Colour> before = canvas.pixels;
+        const Palette palette = compute_palette(w.minute, w.weather);
+        draw_foreground_sea_and_weather(w, canvas, palette);
+        // Above the bolt and below the foam nothing else is painted.
+        for (size_t row = 0; row < canvas.height; ++row) {
+            const float y = (float(row) + 0.5f) / canvas.scale;
+            if (y > 15.0f && y < 440.0f) continue;
+            for (size_t col = 0; col < canvas.width; ++col) {
+                const size_t i = row * canvas.width + col;
+                ASSERT_EQ(canvas.pixels[i], mix_colour(before[i], 0xffffff, 115)) << width << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(LampFlash, ShinesOnlyWhenTheLitBeamPointsAtTheViewer) {
     struct Case {
         TimeOfDay time;
