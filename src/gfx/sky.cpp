@@ -124,6 +124,7 @@ size_t groups_of_4(Colour* px, const uint8_t* mask, Colour colour, const float* 
     return k;
 }
 
+#ifdef TIDEWICK_EIGHT_LANES
 // The same eight pixels at a time, on processors with the wider lanes.
 using f32x8 = float __attribute__((vector_size(32)));
 using i32x8 = int32_t __attribute__((vector_size(32)));
@@ -180,6 +181,9 @@ __attribute__((target("avx2"))) size_t groups_of_8(Colour* px, const uint8_t* ma
     }
     return k;
 }
+#else
+size_t groups_of_8(Colour*, const uint8_t*, Colour, const float*, size_t) { return 0; }
+#endif
 
 }  // namespace aurora_blend
 

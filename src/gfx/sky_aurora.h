@@ -64,6 +64,12 @@ inline size_t alphas_by_4(float y, float v, float strength, const float* top, co
     return k;
 }
 
+// Eight lanes where the processor family can have them.
+#if defined(__x86_64__) || defined(__i386__)
+#define TIDEWICK_EIGHT_LANES 1
+#endif
+
+#ifdef TIDEWICK_EIGHT_LANES
 using f32x8 = float __attribute__((vector_size(32)));
 using i32x8 = int32_t __attribute__((vector_size(32)));
 
@@ -95,10 +101,19 @@ __attribute__((target("avx2"))) inline size_t alphas_by_8(float y, float v, floa
     return k;
 }
 
+inline bool eight_lanes_available() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+inline size_t alphas_by_8(float, float, float, const float*, const float*, float*, size_t) { return 0; }
+inline bool eight_lanes_available() { return false; }
+#endif
+
 // Whether to use the eight-lane instructions: where the processor has
 // them. Both widths give the same values; the tests switch this off to
 // check the four-lane path too.
-inline bool wide_lanes = __builtin_cpu_supports("avx2");
+inline bool wide_lanes = eight_lanes_available();
 
 }  // namespace aurora_detail
 

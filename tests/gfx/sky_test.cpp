@@ -529,7 +529,7 @@ template <class Check>
 void with_each_lane_width(Check&& check) {
     const bool chosen = aurora_detail::wide_lanes;
     for (bool wide : {false, true}) {
-        if (wide && !__builtin_cpu_supports("avx2")) continue;
+        if (wide && !aurora_detail::eight_lanes_available()) continue;
         aurora_detail::wide_lanes = wide;
         check(wide ? "eight lanes" : "four lanes");
     }
