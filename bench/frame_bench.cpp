@@ -18,6 +18,7 @@ World day_world() {
     world.minute = 720;
     world.time_of_day = TimeOfDay::Day;
     world.weather = Weather::Calm;
+    set_weather(world, Weather::Calm);
     world.tick = 1000;
     return world;
 }
@@ -29,6 +30,7 @@ World night_aurora_world() {
     world.minute = 0;
     world.time_of_day = TimeOfDay::Night;
     world.weather = Weather::Calm;
+    set_weather(world, Weather::Calm);
     world.tick = 1000;
     world.aurora_age = 550;
     world.beam_angle = 0.5f;
