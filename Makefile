@@ -22,7 +22,7 @@ deps-test:
 deps-windows:
 	@sh scripts/install-deps.sh windows
 
-test: deps-test unit-tests asan-tests fuzz-tests
+test: deps-test unit-tests windows-tests asan-tests fuzz-tests
 
 unit-tests:
 	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -50,9 +50,13 @@ windows: deps-windows
 	    -DTIDEWICK_TESTS=OFF -DTIDEWICK_BENCH=OFF
 	$(CMAKE) --build $(WINDOWS_DIR)/programs -j $(JOBS)
 
-# The Windows programs run under wine, next to the Linux build of unit-tests.
+# The Windows programs under wine, compared with the Linux program of the
+# test build (a wine prefix of their own is made in build/windows).
 windows-tests: windows
-	python3 tests/windows/wine_test.py
+	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) --build build/test -j $(JOBS) --target tidewick
+	TIDEWICK_BIN=$(CURDIR)/build/test/tidewick TIDEWICK_WINDOWS_DIR=$(CURDIR)/$(WINDOWS_DIR)/programs \
+	TIDEWICK_WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wineprefix python3 tests/windows/wine_test.py
 
 build-fuzz:
 	$(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEWICK_FUZZ=ON \
