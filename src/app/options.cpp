@@ -245,6 +245,7 @@ void write_text(std::FILE* stream, std::string_view text) {
 }
 
 std::optional<std::string> flush_stdout() {
+    if (standard_output_detached()) return std::nullopt;
     errno = 0;
     if (std::fflush(stdout) != 0 && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
     if (stdout_error == 0 && std::ferror(stdout)) stdout_error = EIO;

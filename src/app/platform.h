@@ -18,9 +18,13 @@
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Prepares standard output and error before anything is written: on
-// Windows they stay byte for byte (no line-feed translation), and a stream
-// with no console or file behind it writes nowhere without failing.
+// Windows they stay byte for byte (no line-feed translation).
 void set_up_standard_streams();
+
+// True when standard output had neither a console nor a file behind it at
+// the start, as for a windowed program started without either: what is
+// written to it goes nowhere, and that is no failure.
+bool standard_output_detached();
 
 // The value of an environment variable as UTF-8, absent when it is not set.
 std::optional<std::string> environment_variable(const char* name);

@@ -51,6 +51,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 void set_up_standard_streams() {}
 
+bool standard_output_detached() { return false; }
+
 std::optional<std::string> environment_variable(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;

@@ -59,19 +59,18 @@ private:
     HANDLE h_;
 };
 
-// A standard stream with nothing behind it (a windowed program started
-// without a console or a redirection) is pointed at the null device, so
-// that its output goes nowhere instead of failing.
-void prepare_stream(std::FILE* stream, DWORD which) {
+bool stdout_detached = false;
+
+// False for a stream with nothing behind it (a windowed program started
+// without a console or a redirection); the C runtime then fails every
+// write to it and cannot reopen it.
+bool prepare_stream(std::FILE* stream, DWORD which) {
     const HANDLE h = GetStdHandle(which);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || _fileno(stream) < 0 ||
-        reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))) == INVALID_HANDLE_VALUE) {
-        if (!std::freopen("NUL", "wb", stream)) return;
-    } else if (GetFileType(h) == FILE_TYPE_CHAR) {
-        SetConsoleOutputCP(CP_UTF8);
-    }
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || _fileno(stream) < 0) return false;
+    if (GetFileType(h) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
     // Line feeds stay line feeds: the output is the same bytes as elsewhere.
     _setmode(_fileno(stream), _O_BINARY);
+    return true;
 }
 
 }  // namespace
@@ -89,9 +88,11 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 }
 
 void set_up_standard_streams() {
-    prepare_stream(stdout, STD_OUTPUT_HANDLE);
+    stdout_detached = !prepare_stream(stdout, STD_OUTPUT_HANDLE);
     prepare_stream(stderr, STD_ERROR_HANDLE);
 }
+
+bool standard_output_detached() { return stdout_detached; }
 
 std::optional<std::string> environment_variable(const char* name) {
     const wchar_t* value = _wgetenv(wide_from_utf8(name).c_str());

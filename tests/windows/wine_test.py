@@ -23,6 +23,7 @@ WINDOWS_DIR = os.path.abspath(os.environ.get("TIDEWICK_WINDOWS_DIR", os.path.joi
 LINUX_BIN = os.path.abspath(os.environ.get("TIDEWICK_BIN", os.path.join(ROOT, "build/test/tidewick")))
 PREFIX = os.path.abspath(os.environ.get("TIDEWICK_WINEPREFIX", os.path.join(ROOT, "build/windows/wineprefix")))
 OBJDUMP = os.environ.get("TIDEWICK_OBJDUMP", "x86_64-w64-mingw32-objdump")
+CXX = os.environ.get("TIDEWICK_WINDOWS_CXX", "x86_64-w64-mingw32-g++-posix")
 
 # Each program and the subsystem it must declare: 3 console, 2 windowed.
 PROGRAMS = {"tidewick.exe": 3, "tidewick-saver.exe": 2}
@@ -172,24 +173,23 @@ class CommandLine(WineTestCase):
                     self.assertFalse(os.path.exists(config_folder()), "nothing is read or written")
 
     def test_saver_output_goes_nowhere_without_streams_and_into_redirected_files(self):
-        # A windowed program started by the host has no console: its output
-        # goes nowhere, and that is no failure.
-        for args in (["--help"], ["--list"], ["--bogus"]):
+        # Started as a host starts it, with no console and no standard
+        # handles, its output goes nowhere, and that is no failure.
+        launcher = os.path.join(self.tmp, "no_console_launch.exe")
+        subprocess.run([CXX, "-std=c++20", "-municode", "-static", "-O1", "-o", launcher,
+                        os.path.join(HERE, "no_console_launch.cpp")], check=True)
+        saver = windows_path(os.path.join(WINDOWS_DIR, "tidewick-saver.exe"))
+        for args, status in ((["--help"], 0), (["--list"], 0), (["--bogus"], 2)):
             with self.subTest(args=args):
-                status, _, _ = wine("tidewick-saver.exe", args, stdout=None, stderr=None,
-                                    preexec_fn=close_standard_output)
-                self.assertEqual(status, 2 if args == ["--bogus"] else 0)
+                r = subprocess.run(["wine", launcher, saver, *args], env=wine_env(), stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=300)
+                self.assertEqual(r.returncode, status)
         expected = self.linux(["--version", "--bogus"])[1] + self.linux(["--bogus"])[2]
         with open(os.path.join(self.tmp, "out.txt"), "wb") as out:
             self.assertEqual(wine("tidewick-saver.exe", ["--version"], stdout=out)[0], 0)
             self.assertEqual(wine("tidewick-saver.exe", ["--bogus"], stderr=out)[0], 2)
         with open(os.path.join(self.tmp, "out.txt"), "rb") as f:
             self.assertEqual(f.read(), expected)
-
-
-def close_standard_output():
-    os.close(1)
-    os.close(2)
 
 
 class Configuration(WineTestCase):
