@@ -1,7 +1,8 @@
 // Whole frames with every layer busy, each measured against one copy of
 // its own canvas in the same run: a day frame, a storm frame with rain on a
 // lightning tick, and a night frame with the aurora. The counter "copies"
-// is the frame's time in canvas copies.
+// is the frame's time in canvas copies. The lamp's flash, when the beam
+// turns toward the viewer, is measured on its own storm frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-enum class Kind { day, storm, night };
+enum class Kind { day, storm, storm_lamp_flash, night };
 
 // Visitors on land, sea and sky at once, in the weather of the frame.
 World busy_world(Kind kind) {
@@ -69,11 +70,14 @@ World busy_world(Kind kind) {
         set_weather(w, Weather::Breezy);
         break;
     case Kind::storm:
+    case Kind::storm_lamp_flash:
         w.minute = 720;
         w.time_of_day = TimeOfDay::Day;
         set_weather(w, Weather::Storm);
         w.flash_ticks = 2;  // the bolt shows on this tick
-        w.beam_angle = 1.5f;
+        // Turned toward the viewer the lamp flashes as well, on about a
+        // quarter of the ticks: the dearest storm frame there is.
+        w.beam_angle = kind == Kind::storm ? 0.3f : 1.5f;
         w.wave = {true, 20};
         break;
     case Kind::night:
@@ -81,7 +85,7 @@ World busy_world(Kind kind) {
         w.time_of_day = TimeOfDay::Night;
         set_weather(w, Weather::Calm);
         w.aurora_age = 600;
-        w.beam_angle = 1.5f;
+        w.beam_angle = 0.3f;
         w.shooting_star = {true, 300, 60, 10};
         break;
     }
@@ -126,22 +130,12 @@ void frame_against_copy(benchmark::State& state, Kind kind) {
 
 void BM_DayFrame(benchmark::State& state) { frame_against_copy(state, Kind::day); }
 void BM_StormFrameLightning(benchmark::State& state) { frame_against_copy(state, Kind::storm); }
+void BM_StormFrameLightningLampFlash(benchmark::State& state) { frame_against_copy(state, Kind::storm_lamp_flash); }
 void BM_NightFrameAurora(benchmark::State& state) { frame_against_copy(state, Kind::night); }
-
-// The copy on its own, for the record.
-void BM_CanvasCopy(benchmark::State& state) {
-    Canvas canvas = Canvas::create(size_t(state.range(0)), size_t(state.range(1)));
-    draw_frame(busy_world(Kind::day), canvas);
-    for (auto _ : state) {
-        canvas.pixels = canvas.scenery_cache;
-        benchmark::DoNotOptimize(canvas.pixels.data());
-        benchmark::ClobberMemory();
-    }
-}
 
 }  // namespace
 
-BENCHMARK(BM_CanvasCopy)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayFrame)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StormFrameLightning)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StormFrameLightningLampFlash)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NightFrameAurora)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);

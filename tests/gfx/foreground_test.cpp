@@ -246,15 +246,23 @@ World busy_world() {
     return w;
 }
 
-TEST(ForegroundStages, LeaveTheCanvasSettingsAsTheyFoundThem) {
+TEST(FrameStages, LeaveTheCanvasSettingsAsDocumented) {
     using Stage = void (*)(const World&, Canvas&, const Palette&);
+    struct Settings {
+        bool mask_test;
+        bool raw;
+        float clip_bottom;
+    };
     struct Case {
         const char* what;
         Stage stage;
+        Settings entry, exit;
     };
     const Case cases[] = {
-        {"foreground layers", draw_foreground_layers},
-        {"foreground sea and weather", draw_foreground_sea_and_weather},
+        {"sky layers", draw_sky_layers, {true, true, 200}, {true, false, 480}},
+        {"sea layers", draw_sea_layers, {true, false, 480}, {false, false, 480}},
+        {"foreground layers", draw_foreground_layers, {false, false, 480}, {false, false, 480}},
+        {"foreground sea and weather", draw_foreground_sea_and_weather, {false, false, 480}, {false, false, 480}},
     };
     using Edit = void (*)(World&);
     const Edit worlds[] = {
@@ -262,24 +270,29 @@ TEST(ForegroundStages, LeaveTheCanvasSettingsAsTheyFoundThem) {
         [](World& w) { w = busy_world(); },
         // The seal that bobs up by chance lowers the clip while it is drawn.
         [](World& w) { w.seal = {40, 0, 0, 1}; },
-        [](World& w) { w.time_of_day = TimeOfDay::Dusk; w.minute = 1100; w.boat = {100, 2}; },
+        [](World& w) { w.time_of_day = TimeOfDay::Dusk; w.minute = 1100; w.boat = {100, 2}; w.aurora_age = 500; },
     };
     for (const Case& c : cases) {
         for (const Edit& edit : worlds) {
             World w;
             edit(w);
             Canvas canvas = Canvas::create(320, 240);
-            canvas.tint = frame_tint(compute_palette(w.minute, w.weather), w.weather);
+            const Palette palette = compute_palette(w.minute, w.weather);
+            canvas.tint = frame_tint(palette, w.weather);
             for (size_t i = 0; i < canvas.mask.size(); ++i) canvas.mask[i] = uint8_t(i * 7);
             const std::vector<uint8_t> mask = canvas.mask;
             const Tint tint = canvas.tint;
-            c.stage(w, canvas, compute_palette(w.minute, w.weather));
-            EXPECT_FALSE(canvas.mask_test) << c.what;
-            EXPECT_FALSE(canvas.tint.raw) << c.what;
-            EXPECT_EQ(canvas.clip_bottom, 480.0f) << c.what;
+            canvas.mask_test = c.entry.mask_test;
+            canvas.tint.raw = c.entry.raw;
+            canvas.clip_bottom = c.entry.clip_bottom;
+            c.stage(w, canvas, palette);
+            EXPECT_EQ(canvas.mask_test, c.exit.mask_test) << c.what;
+            EXPECT_EQ(canvas.tint.raw, c.exit.raw) << c.what;
+            EXPECT_EQ(canvas.clip_bottom, c.exit.clip_bottom) << c.what;
             EXPECT_EQ(canvas.mask_mode, MaskMode::Keep) << c.what;
             EXPECT_EQ(canvas.tint.r, tint.r) << c.what;
             EXPECT_EQ(canvas.tint.haze_amount, tint.haze_amount) << c.what;
+            // Only the scenery painter writes the mask.
             EXPECT_EQ(canvas.mask, mask) << c.what;
         }
     }
