@@ -205,6 +205,41 @@ TEST(ForegroundLayers, AnArrivedCrabMovesItsLegsSixTimesSlower) {
     EXPECT_NE(paint(0, 6000), paint(0, 6001));
 }
 
+TEST(ForegroundLayers, TheButterflyComesInAndLeavesFromTheUpperRight) {
+    // Worked out by hand from its path: at 360 it is on the path point, at
+    // 0 and past 700 it is 220 to the right of it and 60 above.
+    struct Case {
+        uint32_t age;
+        float x, y;
+    };
+    const Case cases[] = {
+        {0, 563.0f, 238.0f},
+        {360, 303.7f, 311.4f},
+        {800, 527.0f, 229.3f},
+    };
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    for (const Case& c : cases) {
+        World w;
+        w.butterfly = {true, c.age};
+        Canvas canvas = stage_canvas(w, BACKDROP);
+        draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+        auto painted_near = [&](float x, float y) {
+            for (float dy = -3; dy <= 3; dy += 0.5f) {
+                for (float dx = -3; dx <= 3; dx += 0.5f) {
+                    if (pixel_at(canvas, x + dx, y + dy) != BACKDROP) return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(painted_near(c.x, c.y)) << c.age;
+        for (const Case& other : cases) {
+            if (std::fabs(other.x - c.x) > 10) {
+                EXPECT_FALSE(painted_near(other.x, other.y)) << c.age;
+            }
+        }
+    }
+}
+
 // Every visitor of the picture at once, at night in a storm with the
 // lightning on and the lamp turned to the viewer.
 World busy_world() {
