@@ -266,21 +266,59 @@ void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* st
     }
 }
 
+namespace {
+
+// The glow's weight per pixel: the x term of the distance depends on the
+// column alone and the y term on the row alone, so each is worked out once
+// (for the columns the glow can reach) with the very same expression.
+struct GlowPainter {
+    Canvas& canvas;
+    float cx, cy, inv_r2, scale, alpha;
+    Colour colour;
+    size_t first_col = 0;
+    std::vector<float> dx2{};  // per column from first_col
+    size_t row = SIZE_MAX;
+    float dy2 = 0.0f;
+
+    float column_term(size_t x) const {
+        const float dx = (float(x) + 0.5f) / scale - cx;
+        return dx * dx;
+    }
+    void operator()(size_t i, size_t x, size_t y, float c) {
+        if (y != row) {
+            row = y;
+            const float dy = (float(y) + 0.5f) / scale - cy;
+            dy2 = dy * dy;
+        }
+        const size_t k = x - first_col;
+        const float d2 = (x >= first_col && k < dx2.size() ? dx2[k] : column_term(x)) + dy2;
+        const float g = 1.0f - d2 * inv_r2;
+        const float f = g > 0.0f ? g : 0.0f;  // not a number gives 0 too
+        const float weight = (alpha * f) * f;
+        blend_pixel(canvas, i, colour, c * weight);
+    }
+};
+
+}  // namespace
+
 void fill_glow(Canvas& canvas, float cx, float cy, float r, Colour colour, float alpha) {
     if (!(r > 0.0f)) return;
     Points<72> pts;
     ellipse_points(pts, ellipse_point_count(canvas, r, r), cx, cy, r, r);
-    const float inv_r2 = 1.0f / (r * r);
-    const float scale = canvas.scale;
-    rasterise_polygon(canvas, pts.span(), [&canvas, cx, cy, inv_r2, scale, colour, alpha](size_t i, size_t x,
-                                                                                         size_t y, float c) {
-        const float dx = (float(x) + 0.5f) / scale - cx;
-        const float dy = (float(y) + 0.5f) / scale - cy;
-        const float d2 = dx * dx + dy * dy;
-        const float f = std::fmax(0.0f, 1.0f - d2 * inv_r2);
-        const float weight = (alpha * f) * f;
-        blend_pixel(canvas, i, colour, c * weight);
-    });
+    GlowPainter painter{canvas, cx, cy, 1.0f / (r * r), canvas.scale, alpha, colour};
+    // The columns the polygon can touch, with a pixel to spare each side.
+    const float lo = std::floor((cx - r) * canvas.scale) - 1.0f;
+    const float hi = std::ceil((cx + r) * canvas.scale) + 1.0f;
+    if (lo < hi && hi - lo < 65536.0f) {
+        const size_t first = lo > 0.0f ? size_t(lo) : 0;
+        const size_t last = std::min(canvas.width, hi > 0.0f ? size_t(hi) : 0);
+        if (first < last) {
+            painter.first_col = first;
+            painter.dx2.resize(last - first);
+            for (size_t x = first; x < last; ++x) painter.dx2[x - first] = painter.column_term(x);
+        }
+    }
+    rasterise_polygon(canvas, pts.span(), painter);
 }
 
 void fill_frame_shape(Canvas& canvas, const Frame& frame, const Point* points, size_t count, Colour colour) {

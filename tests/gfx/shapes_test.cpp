@@ -207,6 +207,43 @@ TEST(Shapes, GlowFadesAndIsNeverShaded) {
     }
 }
 
+// Every glow pixel is the glow's rule evaluated directly at the pixel
+// centre, also where the glow hangs over the canvas edges or its centre is
+// not a number.
+TEST(Shapes, GlowMatchesItsRuleAtEveryPixel) {
+    struct Case {
+        float scale, cx, cy, r, alpha;
+    };
+    const Case cases[] = {
+        {1.0f, 40.5f, 30.5f, 10.0f, 1.0f}, {2.37f, 3.0f, 11.0f, 9.5f, 0.6f},
+        {4.5f, 19.0f, 2.0f, 7.25f, 0.35f}, {0.73f, 120.0f, 80.0f, 30.0f, 0.9f},
+        {3.3f, NAN, 10.0f, 5.0f, 1.0f},
+    };
+    for (const Case& k : cases) {
+        Canvas c = canvas_at(k.scale);
+        for (size_t i = 0; i < c.pixels.size(); ++i) c.pixels[i] = Colour(i * 2654435761u) & 0xFFFFFFu;
+        Canvas want = c;
+        fill_glow(c, k.cx, k.cy, k.r, 0xFFE0A0, k.alpha);
+        // The same coverage walk with the rule written out in full.
+        std::vector<Point> pts;
+        const size_t n = ellipse_point_count(want, k.r, k.r);
+        for (size_t i = 0; i < n; ++i) {
+            const float t = (float(i) / float(n)) * TWO_PI;
+            pts.push_back({k.cx + std::cos(t) * k.r, k.cy + std::sin(t) * k.r});
+        }
+        const float inv = 1.0f / (k.r * k.r);
+        rasterise_polygon(want, pts, [&](size_t i, size_t x, size_t y, float cov) {
+            const float dx = (float(x) + 0.5f) / want.scale - k.cx;
+            const float dy = (float(y) + 0.5f) / want.scale - k.cy;
+            const float f = std::fmax(0.0f, 1.0f - (dx * dx + dy * dy) * inv);
+            blend_pixel(want, i, 0xFFE0A0, cov * ((k.alpha * f) * f));
+        });
+        for (size_t i = 0; i < c.pixels.size(); ++i) {
+            ASSERT_EQ(c.pixels[i], want.pixels[i]) << "scale " << k.scale << " pixel " << i;
+        }
+    }
+}
+
 TEST(Frames, MappingMirrorAndRotation) {
     struct Case {
         Frame f;
