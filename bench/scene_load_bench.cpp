@@ -26,8 +26,10 @@ struct SceneFolder {
         if (::mkdtemp(pattern.data())) path = pattern;
         for (int64_t i = 0; i < count; ++i) {
             const int64_t name = i % 10 == 9 ? i / 2 : i;
-            std::ofstream(path / ("f" + std::to_string(1000000 + i) + ".scenes"))
-                << "scene s" << name << "\nwait 1\nend\n";
+            std::string file = std::to_string(1000000 + i);
+            file.insert(0, 1, 'f');
+            file += ".scenes";
+            std::ofstream(path / file) << "scene s" << name << "\nwait 1\nend\n";
         }
     }
     ~SceneFolder() {
