@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
