@@ -12,6 +12,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "gfx/canvas.h"
 
 struct Point {
@@ -60,11 +64,15 @@ inline void sort_crossings(float* xs, size_t n) {
 
 // A list of trivially copyable values that lives on the stack while it is
 // small and on the heap only beyond that, so typical fills allocate nothing.
+// The local storage is left uninitialised: only what is pushed is read.
 template <class T, size_t N>
 struct SmallList {
-    std::array<T, N> local;
+    union Storage {
+        T items[N];
+        Storage() {}
+    } local;
     std::vector<T> heap;
-    T* data_ = local.data();
+    T* data_ = local.items;
     size_t size_ = 0;
     size_t cap_ = N;
 
@@ -103,6 +111,31 @@ struct Edge {
 template <class F>
 concept HasRun = requires(F& f, size_t i, size_t x, size_t r, size_t n, float c) { f.run(i, x, r, n, c); };
 
+// The crossings of one edge with up to four sample lines ys[0..3]: the
+// lines it crosses by the half-open rule, and where. Each lane is the same
+// IEEE operation as the one-line formula, so the values are identical.
+inline unsigned edge_crossings(const Edge& e, const float* ys, float* xs) {
+#if defined(__SSE2__)
+    const __m128 y = _mm_loadu_ps(ys);
+    const __m128 below0 = _mm_cmple_ps(_mm_set1_ps(e.y0), y);
+    const __m128 below1 = _mm_cmple_ps(_mm_set1_ps(e.y1), y);
+    const unsigned hit = unsigned(_mm_movemask_ps(_mm_xor_ps(below0, below1)));
+    if (hit == 0) return 0;
+    const __m128 q = _mm_div_ps(_mm_sub_ps(y, _mm_set1_ps(e.y0)), _mm_set1_ps(e.dy));
+    _mm_storeu_ps(xs, _mm_add_ps(_mm_set1_ps(e.x0), _mm_mul_ps(_mm_set1_ps(e.dx), q)));
+    return hit;
+#else
+    unsigned hit = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        if ((e.y0 <= ys[k]) != (e.y1 <= ys[k])) {
+            hit |= 1u << k;
+            xs[k] = e.x0 + e.dx * ((ys[k] - e.y0) / e.dy);
+        }
+    }
+    return hit;
+#endif
+}
+
 }  // namespace raster_detail
 
 // Calls per_pixel(index, column, row, coverage) for every pixel whose
@@ -122,12 +155,21 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     SmallList<Point, 160> pts;
     float min_y = 3.4028235e38f;
     float max_y = -3.4028235e38f;
+    float min_x = 3.4028235e38f;
+    float max_x = -3.4028235e38f;
+    bool odd_x = false;  // an x that is not a finite number
     for (const Point& p : points) {
         const Point q{p.x * scale, p.y * scale};
         pts.push_back(q);
         if (q.y == q.y) {
             if (q.y < min_y) min_y = q.y;
             if (q.y > max_y) max_y = q.y;
+        }
+        if (std::isfinite(q.x)) {
+            if (q.x < min_x) min_x = q.x;
+            if (q.x > max_x) max_x = q.x;
+        } else {
+            odd_x = true;
         }
     }
     if (std::isinf(min_y) || std::isinf(max_y)) return;
@@ -146,9 +188,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const Point* pp = pts.data();
 
     // The edges that can cross a sample line, in order of their upper end,
-    // so that each line tests only the edges spanning it. Horizontal edges
+    // so that each row tests only the edges spanning it. Horizontal edges
     // never cross. An edge with an end that is not a number is tested on
-    // every line by the plain rule (a comparison with it is false).
+    // every row by the plain rule (a comparison with it is false).
     SmallList<Edge, 160> edges;
     SmallList<Edge, 8> odd_edges;
     for (size_t e = 0; e < n; ++e) {
@@ -181,50 +223,100 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 
     // One bit per scratch cell written during the current row: between two
     // written cells the coverage is constant, so those runs are handed on
-    // without reading the scratch rows cell by cell.
-    SmallList<uint64_t, 128> touched;
-    touched.resize_zeroed((width + 2 + 63) / 64);
+    // without reading the scratch rows cell by cell. The record covers the
+    // shape's own columns only (with a margin for the rounding of the
+    // crossings), so its cost follows the shape, not the canvas.
+    size_t col_lo = 0;
+    size_t col_hi = width + 1;
+    // A crossing that is not a number lands at 0 or at the width.
+    if (!odd_x && odd_edges.size() == 0 && min_x > -1.0e6f && max_x < 1.0e6f) {
+        const size_t lo = std::min(to_index(std::floor(min_x)), width);
+        col_lo = lo > 2 ? lo - 2 : 0;
+        col_hi = std::min(width + 1, to_index(max_x) + 3);
+        if (col_hi < col_lo) col_hi = col_lo;
+    }
+    // A narrow shape's rows are walked cell by cell: that costs less than
+    // keeping the record.
+    const bool narrow = col_hi - col_lo < 48;
+    SmallList<uint64_t, 48> touched;
+    touched.resize_zeroed(narrow ? 0 : (col_hi - col_lo + 1 + 63) / 64);
     uint64_t* bits = touched.data();
-    auto mark = [bits](size_t x) { bits[x >> 6] |= uint64_t(1) << (x & 63); };
+    auto mark = [bits, col_lo, narrow](size_t x) {
+        if (narrow) return;
+        const size_t o = x - col_lo;
+        bits[o >> 6] |= uint64_t(1) << (o & 63);
+    };
 
-    SmallList<float, 64> crossings;
+    // Each sample line of a row meets an edge at most once, so four lanes
+    // of one slot per edge hold every crossing without a capacity check.
+    const size_t lane_cap = ne + odd_edges.size();
+    SmallList<float, 4 * 48> lane_store;
+    lane_store.resize_keep(0);
+    if (4 * lane_cap > 4 * 48) lane_store.grow(4 * lane_cap);
+    float* lane[4] = {lane_store.data(), lane_store.data() + lane_cap, lane_store.data() + 2 * lane_cap,
+                      lane_store.data() + 3 * lane_cap};
+    size_t count[4];
+    float ys[4];
+    float xs[4];
+    auto add_crossings = [&](const Edge& e, unsigned lane_mask) {
+        unsigned hit = edge_crossings(e, ys, xs) & lane_mask;
+        while (hit != 0) {
+            const unsigned k = unsigned(__builtin_ctz(hit));
+            hit &= hit - 1;
+            lane[k][count[k]++] = xs[k];
+        }
+    };
 
     for (size_t r = r0; r < r1; ++r) {
+        const float fr = float(r);
+        unsigned lines = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            ys[k] = (float(k) + 0.5f) * 0.25f + fr;
+            if (ys[k] >= c) break;
+            ++lines;
+        }
+        if (lines == 0) break;  // every later row lies below the clip too
+        for (unsigned k = lines; k < 4; ++k) ys[k] = ys[lines - 1];
+        const unsigned lane_mask = (1u << lines) - 1u;
+        count[0] = count[1] = count[2] = count[3] = 0;
+
+        const float y_first = ys[0];
+        const float y_last = ys[lines - 1];
+        while (next_edge < ne && ev[next_edge].ylo <= y_last) active.push_back(uint32_t(next_edge++));
+        // Sample lines only move down, so an edge whose lower end is
+        // passed never comes back.
+        uint32_t* act = active.data();
+        size_t na = active.size();
+        for (size_t i = 0; i < na;) {
+            const Edge& e = ev[act[i]];
+            if (e.yhi <= y_first) {
+                act[i] = act[--na];
+                continue;
+            }
+            add_crossings(e, lane_mask);
+            ++i;
+        }
+        active.resize_keep(na);
+        for (size_t i = 0; i < odd_edges.size(); ++i) add_crossings(odd_edges.data()[i], lane_mask);
+
         bool any = false;
         size_t min_col = SIZE_MAX;
         size_t max_col = 0;
-        const float fr = float(r);
-        for (int k = 0; k < 4; ++k) {
-            const float y = (float(k) + 0.5f) * 0.25f + fr;
-            if (y >= c) break;
-            crossings.clear();
-            while (next_edge < ne && ev[next_edge].ylo <= y) active.push_back(uint32_t(next_edge++));
-            // Sample lines only move down, so an edge whose lower end is
-            // passed never comes back.
-            uint32_t* act = active.data();
-            size_t na = active.size();
-            for (size_t i = 0; i < na;) {
-                const Edge& e = ev[act[i]];
-                if (e.yhi <= y) {
-                    act[i] = act[--na];
-                    continue;
-                }
-                crossings.push_back(e.x0 + e.dx * ((y - e.y0) / e.dy));
-                ++i;
-            }
-            active.resize_keep(na);
-            for (size_t i = 0; i < odd_edges.size(); ++i) {
-                const Edge& e = odd_edges.data()[i];
-                if ((e.y0 <= y) != (e.y1 <= y)) crossings.push_back(e.x0 + e.dx * ((y - e.y0) / e.dy));
-            }
-            const size_t nc = crossings.size();
+        // Lines in order, pairs in order: the scratch sums add up exactly
+        // as they would line by line.
+        for (unsigned k = 0; k < lines; ++k) {
+            const size_t nc = count[k];
             if (nc < 2) continue;
-            float* xs = crossings.data();
-            sort_crossings(xs, nc);
+            float* cx = lane[k];
+            if (nc == 2) {
+                if (total_order_key(cx[0]) > total_order_key(cx[1])) std::swap(cx[0], cx[1]);
+            } else {
+                sort_crossings(cx, nc);
+            }
             for (size_t j = 0; j + 1 < nc; j += 2) {
                 // Not a number gives 0 and the width.
-                const float xa = xs[j] > 0.0f ? xs[j] : 0.0f;
-                const float xb = xs[j + 1] < fwidth ? xs[j + 1] : fwidth;
+                const float xa = cx[j] > 0.0f ? cx[j] : 0.0f;
+                const float xb = cx[j + 1] < fwidth ? cx[j + 1] : fwidth;
                 if (!(xa < xb)) continue;
                 const size_t ia = size_t(xa);
                 const size_t ib = size_t(xb);
@@ -249,12 +341,23 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 
         const size_t row_base = r * width;
         float acc = 0.0f;
+        if (narrow) {
+            for (size_t x = min_col; x <= max_col; ++x) {
+                acc += cover[x];
+                const float v = area[x] + acc;
+                cover[x] = 0.0f;
+                area[x] = 0.0f;
+                if (x < width && v > 0.004f) per_pixel(row_base + x, x, r, v < 1.0f ? v : 1.0f);
+            }
+            cover[max_col + 1] = 0.0f;
+            continue;
+        }
         size_t prev = SIZE_MAX;  // last written cell visited
-        for (size_t w = min_col >> 6; w <= (max_col >> 6); ++w) {
+        for (size_t w = (min_col - col_lo) >> 6; w <= ((max_col - col_lo) >> 6); ++w) {
             uint64_t word = bits[w];
             bits[w] = 0;
             while (word != 0) {
-                const size_t x = (w << 6) + size_t(__builtin_ctzll(word));
+                const size_t x = col_lo + (w << 6) + size_t(__builtin_ctzll(word));
                 word &= word - 1;
                 // The untouched cells since the previous written one all
                 // hold zero, so their coverage is the running sum.

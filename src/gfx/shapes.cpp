@@ -23,9 +23,25 @@ struct BlendSolid {
     // coverage `table_for` (0 = nothing painted, 256 = stored), worked
     // out by the same expressions as blend_pixel.
     float table_for = -1.0f;
-    uint16_t weight_of_mask[256] = {};
+    uint16_t weight_of_mask[256];  // filled before first use
 
-    void operator()(size_t i, size_t, size_t, float c) { blend_pixel(canvas, i, colour, c * alpha); }
+    BlendSolid(Canvas& c, Colour shaded, float a)
+        : canvas(c), colour(shaded), alpha(a), plain(!c.mask_test && c.mask_mode == MaskMode::Keep) {}
+
+    // In front of the scenery with the mask kept (most fills), blending
+    // needs neither the mask nor its update.
+    bool plain = false;
+
+    void operator()(size_t i, size_t, size_t, float c) {
+        if (!plain) {
+            blend_pixel(canvas, i, colour, c * alpha);
+            return;
+        }
+        const float a = c * alpha;
+        if (!(a >= 0.004f)) return;
+        Colour* px = canvas.pixels.data();
+        px[i] = a > 0.996f ? colour : mix_colour(px[i], colour, uint32_t(256.0f * a));
+    }
 
     // A run of equal coverage, with the same result as blending its pixels
     // one by one.
