@@ -3,6 +3,7 @@
 // the rasteriser's scratch rows, and the one blending operation through
 // which every antialiased shape reaches a pixel.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -88,4 +89,37 @@ inline void blend_pixel(Canvas& canvas, size_t i, Colour colour, float a) {
     float v = canvas.mask_mode == MaskMode::Add ? m + a1 * (255.0f - m) : (1.0f - a1) * m;
     v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
     mask[i] = uint8_t(v);
+}
+
+// The mask change of blend_pixel for count pixels from i at one coverage a
+// (already at least 0.004), mask_mode Add or Erase.
+inline void update_mask_run(Canvas& canvas, size_t i, size_t count, float a) {
+    uint8_t* mask = canvas.mask.data() + i;
+    const float a1 = a < 1.0f ? a : 1.0f;
+    const bool add = canvas.mask_mode == MaskMode::Add;
+    if (a1 == 1.0f) {
+        // m + (255 - m) and 0 * m are exact for every m.
+        std::fill(mask, mask + count, uint8_t(add ? 255 : 0));
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const float m = float(mask[k]);
+        float v = add ? m + a1 * (255.0f - m) : (1.0f - a1) * m;
+        v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+        mask[k] = uint8_t(v);
+    }
+}
+
+// blend_pixel for count pixels from i, each with its own colour and all
+// with coverage a, without the mask test.
+inline void blend_run_untested(Canvas& canvas, size_t i, const Colour* colours, size_t count, float a) {
+    if (!(a >= 0.004f)) return;
+    Colour* px = canvas.pixels.data() + i;
+    if (a > 0.996f) {
+        std::copy(colours, colours + count, px);
+    } else {
+        const uint32_t w = uint32_t(256.0f * a);
+        for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], colours[k], w);
+    }
+    if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
 }

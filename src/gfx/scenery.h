@@ -147,7 +147,7 @@ struct NoiseRow {
     // kx * x lie inside the i32 range (as they do for any pixel centre of a
     // canvas). Four pixels in the current cell need no floor: there the
     // fraction is kx * x - ix.
-    f32x4 at4(f32x4 x) {
+    [[gnu::always_inline]] f32x4 at4(f32x4 x) {
         const f32x4 v = qkx * x;
         f32x4 fx;
         f32x4 a00, a10, a01, a11;
@@ -267,7 +267,12 @@ struct ShadedPainter {
                     for (size_t k = 0; k < n; ++k) xs[k] = (float(column + done + k) + 0.5f) / canvas.scale;
                 }
                 rule.span(y, xs, out, n);
-                for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, shade(out[k]), coverage);
+                for (size_t k = 0; k < n; ++k) out[k] = shade(out[k]);
+                if (canvas.mask_test) {
+                    for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, out[k], coverage);
+                } else {
+                    blend_run_untested(canvas, index + done, out, n, coverage);
+                }
                 done += n;
             }
         } else {

@@ -47,7 +47,7 @@ struct BlendSolid {
     // one by one.
     void run(size_t i, size_t, size_t, size_t count, float c) {
         const float a = c * alpha;
-        if (canvas.mask_mode != MaskMode::Keep) {
+        if (canvas.mask_mode != MaskMode::Keep && canvas.mask_test) {
             for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
             return;
         }
@@ -62,6 +62,7 @@ struct BlendSolid {
                 const uint32_t d = uint32_t(256.0f * a);
                 for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], paint, d);
             }
+            if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
             return;
         }
         if (count < 64) {
