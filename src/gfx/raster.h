@@ -136,6 +136,64 @@ inline unsigned edge_crossings(const Edge& e, const float* ys, float* xs) {
 #endif
 }
 
+// The spans of up to four sample lines that each cross exactly the two
+// edges whose crossings are a[k] and b[k]: the pair in total order, cut
+// to 0 and the width, the lines where a span is left (bit k), and the
+// truncated columns. Each lane is the same operation as the one-line rule.
+struct TwoSpans {
+    int32_t ia[4];
+    int32_t ib[4];
+    float inside[4];  // (xb - xa) / 4, for a span within one cell
+    float first[4];   // ((ia + 1) - xa) / 4, the first cell's part
+    float last[4];    // (xb - ib) / 4, the last cell's part
+};
+
+inline unsigned two_edge_spans(const float* a, const float* b, float fwidth, TwoSpans& s) {
+#if defined(__SSE2__)
+    const __m128 va = _mm_loadu_ps(a);
+    const __m128 vb = _mm_loadu_ps(b);
+    const __m128i ia = _mm_castps_si128(va);
+    const __m128i ib = _mm_castps_si128(vb);
+    const __m128i ka = _mm_xor_si128(ia, _mm_srli_epi32(_mm_srai_epi32(ia, 31), 1));
+    const __m128i kb = _mm_xor_si128(ib, _mm_srli_epi32(_mm_srai_epi32(ib, 31), 1));
+    const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
+    const __m128 first = _mm_or_ps(_mm_and_ps(swap, vb), _mm_andnot_ps(swap, va));
+    const __m128 second = _mm_or_ps(_mm_and_ps(swap, va), _mm_andnot_ps(swap, vb));
+    const __m128 w = _mm_set1_ps(fwidth);
+    const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
+    const __m128 inside = _mm_cmplt_ps(second, w);
+    const __m128 hi = _mm_or_ps(_mm_and_ps(inside, second), _mm_andnot_ps(inside, w));
+    const __m128i ca = _mm_cvttps_epi32(lo);
+    const __m128i cb = _mm_cvttps_epi32(hi);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ia), ca);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ib), cb);
+    _mm_storeu_ps(s.inside, _mm_mul_ps(_mm_sub_ps(hi, lo), quarter));
+    _mm_storeu_ps(s.first,
+                  _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ca), _mm_set1_ps(1.0f)), lo), quarter));
+    _mm_storeu_ps(s.last, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(cb)), quarter));
+    return unsigned(_mm_movemask_ps(_mm_cmplt_ps(lo, hi)));
+#else
+    unsigned taken = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        const bool swap = total_order_key(a[k]) > total_order_key(b[k]);
+        const float first = swap ? b[k] : a[k];
+        const float second = swap ? a[k] : b[k];
+        const float lo = first > 0.0f ? first : 0.0f;
+        const float hi = second < fwidth ? second : fwidth;
+        if (lo < hi) {
+            taken |= 1u << k;
+            s.ia[k] = int32_t(lo);
+            s.ib[k] = int32_t(hi);
+            s.inside[k] = (hi - lo) * 0.25f;
+            s.first[k] = ((float(s.ia[k]) + 1.0f) - lo) * 0.25f;
+            s.last[k] = (hi - float(s.ib[k])) * 0.25f;
+        }
+    }
+    return taken;
+#endif
+}
+
 }  // namespace raster_detail
 
 // Calls per_pixel(index, column, row, coverage) for every pixel whose
@@ -238,6 +296,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // A narrow shape's rows are walked cell by cell: that costs less than
     // keeping the record.
     const bool narrow = col_hi - col_lo < 48;
+    // Rows of two edges take the lean path unless a crossing can be odd
+    // or a column does not fit the 32-bit conversion.
+    const bool lean = odd_edges.size() == 0 && width < (size_t(1) << 30);
     SmallList<uint64_t, 48> touched;
     touched.resize_zeroed(narrow ? 0 : (col_hi - col_lo + 1 + 63) / 64);
     uint64_t* bits = touched.data();
@@ -258,16 +319,39 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     size_t count[4];
     float ys[4];
     float xs[4];
-    auto add_crossings = [&](const Edge& e, unsigned lane_mask) {
-        unsigned hit = edge_crossings(e, ys, xs) & lane_mask;
+    auto push_crossings = [&](unsigned hit, const float* x4) {
         while (hit != 0) {
             const unsigned k = unsigned(__builtin_ctz(hit));
             hit &= hit - 1;
-            lane[k][count[k]++] = xs[k];
+            lane[k][count[k]++] = x4[k];
         }
     };
+    auto add_crossings = [&](const Edge& e, unsigned lane_mask) {
+        push_crossings(edge_crossings(e, ys, xs) & lane_mask, xs);
+    };
+
+    // Rows of the picture lie far apart in memory, so the pixels at a
+    // row's ends would each wait for memory when first read. They are
+    // fetched a few rows ahead at the columns the last row touched, which
+    // move little from row to row.
+    constexpr size_t AHEAD = 3;
+    const Colour* pixel_rows = canvas.pixels.data();
+    size_t pf_lo = std::min(col_lo, width - 1);
+    size_t pf_hi = std::min(col_hi, width - 1);
+    auto prefetch_row = [&](size_t row) {
+        const Colour* base = pixel_rows + row * width;
+        if (pf_hi - pf_lo < 64) {
+            for (size_t x = pf_lo; x <= pf_hi; x += 16) __builtin_prefetch(base + x, 1, 3);
+            __builtin_prefetch(base + pf_hi, 1, 3);
+        } else {
+            __builtin_prefetch(base + pf_lo, 1, 3);
+            __builtin_prefetch(base + pf_hi, 1, 3);
+        }
+    };
+    for (size_t r = r0; r < r1 && r < r0 + AHEAD; ++r) prefetch_row(r);
 
     for (size_t r = r0; r < r1; ++r) {
+        if (r + AHEAD < r1) prefetch_row(r + AHEAD);
         const float fr = float(r);
         unsigned lines = 0;
         for (unsigned k = 0; k < 4; ++k) {
@@ -288,16 +372,106 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         uint32_t* act = active.data();
         size_t na = active.size();
         for (size_t i = 0; i < na;) {
-            const Edge& e = ev[act[i]];
-            if (e.yhi <= y_first) {
+            if (ev[act[i]].yhi <= y_first) {
                 act[i] = act[--na];
                 continue;
             }
-            add_crossings(e, lane_mask);
             ++i;
         }
         active.resize_keep(na);
-        for (size_t i = 0; i < odd_edges.size(); ++i) add_crossings(odd_edges.data()[i], lane_mask);
+
+        const size_t row_base = r * width;
+        // The common row of a convex outline: every sample line crosses it
+        // twice or not at all, so each line has at most one span and the
+        // touched cells gather near the two ends.
+        float xa4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float xb4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        unsigned pairs = 0;
+        bool simple = false;
+        if (lean && na == 2) {
+            const unsigned ha = edge_crossings(ev[act[0]], ys, xa4) & lane_mask;
+            const unsigned hb = edge_crossings(ev[act[1]], ys, xb4) & lane_mask;
+            if (ha == hb) {
+                simple = true;
+                pairs = ha;
+            } else {
+                push_crossings(ha, xa4);
+                push_crossings(hb, xb4);
+            }
+        } else {
+            for (size_t i = 0; i < na; ++i) add_crossings(ev[act[i]], lane_mask);
+            for (size_t i = 0; i < odd_edges.size(); ++i) add_crossings(odd_edges.data()[i], lane_mask);
+            if (lean) {
+                simple = true;
+                for (unsigned k = 0; k < lines; ++k) {
+                    if (count[k] == 2) {
+                        pairs |= 1u << k;
+                        xa4[k] = lane[k][0];
+                        xb4[k] = lane[k][1];
+                    } else if (count[k] != 0) {
+                        simple = false;
+                    }
+                }
+            }
+        }
+        if (simple) {
+            {
+                TwoSpans sp;
+                const unsigned taken = two_edge_spans(xa4, xb4, fwidth, sp) & pairs;
+                if (taken == 0) continue;
+                size_t l0 = SIZE_MAX, l1 = 0, q0 = SIZE_MAX, q1 = 0;
+                for (unsigned k = 0; k < lines; ++k) {
+                    if (!((taken >> k) & 1u)) continue;
+                    const size_t ia = size_t(sp.ia[k]);
+                    const size_t ib = size_t(sp.ib[k]);
+                    if (ia == ib) {
+                        area[ia] += sp.inside[k];
+                    } else {
+                        area[ia] += sp.first[k];
+                        cover[ia + 1] += 0.25f;
+                        cover[ib] += -0.25f;
+                        area[ib] += sp.last[k];
+                    }
+                    l0 = std::min(l0, ia);
+                    l1 = std::max(l1, ia + 1);
+                    q0 = std::min(q0, ib);
+                    q1 = std::max(q1, ib);
+                }
+                // Every written cell lies in [l0, l1] or [q0, q1]; the cells
+                // between hold zero, so their coverage is the running sum.
+                l1 = std::min(l1, q1);
+                pf_lo = std::min(l0, width - 1);
+                pf_hi = std::min(q1, width - 1);
+                float acc = 0.0f;
+                auto walk = [&](size_t from, size_t to) {
+                    for (size_t x = from; x <= to; ++x) {
+                        acc += cover[x];
+                        const float v = area[x] + acc;
+                        cover[x] = 0.0f;
+                        area[x] = 0.0f;
+                        if (x < width && v > 0.004f) per_pixel(row_base + x, x, r, v < 1.0f ? v : 1.0f);
+                    }
+                };
+                if (q0 <= l1 + 1) {
+                    walk(l0, q1);
+                } else {
+                    walk(l0, l1);
+                    const size_t x0 = l1 + 1;
+                    const size_t x1 = std::min(q0, width);
+                    if (acc > 0.004f && x0 < x1) {
+                        const float v = acc < 1.0f ? acc : 1.0f;
+                        if constexpr (HasRun<PerPixel>) {
+                            per_pixel.run(row_base + x0, x0, r, x1 - x0, v);
+                        } else {
+                            for (size_t xi = x0; xi < x1; ++xi) per_pixel(row_base + xi, xi, r, v);
+                        }
+                    }
+                    walk(q0, q1);
+                }
+                cover[q1 + 1] = 0.0f;
+                continue;
+            }
+        }
 
         bool any = false;
         size_t min_col = SIZE_MAX;
@@ -338,8 +512,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             }
         }
         if (!any) continue;
+        pf_lo = std::min(min_col, width - 1);
+        pf_hi = std::min(max_col, width - 1);
 
-        const size_t row_base = r * width;
         float acc = 0.0f;
         if (narrow) {
             for (size_t x = min_col; x <= max_col; ++x) {
