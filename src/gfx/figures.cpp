@@ -8,7 +8,7 @@ namespace {
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
-// Offsets from an anchor: the tables give every point as (anchor + offset).
+// A point given as an offset from the painter's anchor.
 struct At {
     float x, y;
     Point operator()(float ox, float oy) const { return Point{x + ox, y + oy}; }
@@ -188,7 +188,7 @@ void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour 
     // Offsets in units of the size; side -1 is the left wing, +1 the right.
     auto p = [&](float ox, float oy) { return Point{x + ox * s, y + oy * s}; };
     for (const float side : {1.0f, -1.0f}) {
-        const float m = -side;  // the table's wing is the left one
+        const float m = -side;  // the wing as written is the left one
         const Point wing_pts[5] = {
             p(m * 0, -0.12f),
             p(m * 0.9f, -0.24f - 0.55f * w),

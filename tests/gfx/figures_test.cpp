@@ -31,7 +31,7 @@ using Paint = std::function<void(Canvas&, float x, float y, bool facing_right)>;
 
 enum class Mirror { None, Exact, Footprint };
 
-// One figure with the box its table gives, worked out by hand (the reach
+// One figure with the box of its drawing, worked out by hand (the reach
 // of every shape, stroke half-widths included) for the facing right.
 struct FigureCase {
     const char* name;
@@ -142,7 +142,7 @@ Extent touched_extent(const Canvas& c, float ax, float ay, Box box) {
     return e;
 }
 
-TEST(Figures, PaintOnlyInsideTheBoxOfTheirTableAndReachItsEdges) {
+TEST(Figures, PaintOnlyInsideTheirBoxAndReachItsEdges) {
     for (const FigureCase& fc : figure_cases()) {
         for (const bool right : {true, false}) {
             if (!right && !fc.has_facing) continue;
@@ -217,7 +217,7 @@ size_t mirror_misses(const Canvas& a, const Canvas& b, size_t axis, Mirror mode,
 }
 
 TEST(Figures, FacingLeftIsTheMirrorImageAboutTheAnchor) {
-    // Where the table leaves parts unmirrored (the sleeping and walking
+    // Where a drawing leaves parts unmirrored (the sleeping and walking
     // cat's stripes lie on the fur) only the outline is compared.
     for (const FigureCase& fc : figure_cases()) {
         if (fc.mirror == Mirror::None) continue;
@@ -328,7 +328,7 @@ std::vector<ProbeCase> probe_cases() {
          // tick 2: s = sin 1.4; the first leg forward in fur, the second back in dark fur.
          [](Canvas& c, float x, float y) { draw_cat(c, x, y, true, 2, 2); },
          {{-2.42f, -1.0f, {FUR}, "first leg"}, {-3.38f, -1.0f, {DARK_FUR}, "second leg"}}},
-        // The animated terms: each moves what its table says, and the
+        // The animated terms: each moves its part as drawn, and the
         // sideways sway and waddle ignore the facing.
         {"cat seated, tail at tick 0",
          [](Canvas& c, float x, float y) { draw_cat(c, x, y, true, 1, 0); },
@@ -466,7 +466,7 @@ Colour expected(const Canvas& c, const Expect& e, bool raw) {
     return mix_colour(shade(e.under), shade(e.over), uint32_t(256.0f * e.alpha));
 }
 
-TEST(Figures, ShapesLieInTheOrderAndColoursOfTheirTables) {
+TEST(Figures, ShapesLieInTheirOrderAndColours) {
     Tint dusk;
     dusk.r = 0.9f;
     dusk.g = 0.7f;

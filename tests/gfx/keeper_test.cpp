@@ -68,7 +68,7 @@ bool has_colour(const Canvas& c, Colour colour) {
     return std::find(c.pixels.begin(), c.pixels.end(), colour) != c.pixels.end();
 }
 
-// The table values of the arm and leg positions the tests pose him in.
+// The settled joint values of the arm and leg positions the tests pose him in.
 void pose_arm_up(Keeper& k) {
     k.pose_angles.near_shoulder = 2.9f;
     k.pose_angles.near_elbow = 0.1f;
@@ -505,8 +505,9 @@ TEST(KeeperPainter, HeightOfALegThatIsNotANumberDropsOut) {
 }
 
 // Pixels of a canvas mirrored about x = axis; within a pixel means each
-// differing pixel has a matching one beside it.
-bool mirror_images(const Canvas& a, const Canvas& b, float axis) {
+// differing pixel has a matching one beside it (and, with rows 1, above or
+// below it too).
+bool mirror_images(const Canvas& a, const Canvas& b, float axis, long rows = 0) {
     const long cols = long(axis * a.scale * 2);
     auto close = [](Colour p, Colour q) {
         for (int sh : {0, 8, 16}) {
@@ -520,7 +521,11 @@ bool mirror_images(const Canvas& a, const Canvas& b, float axis) {
             if (mx < 1 || mx + 1 >= long(b.width)) continue;
             const Colour p = a.pixels[r * a.width + size_t(x)];
             bool ok = false;
-            for (long d : {0L, -1L, 1L}) ok |= close(p, b.pixels[r * b.width + size_t(mx + d)]);
+            for (long dr = -rows; dr <= rows && !ok; ++dr) {
+                const long mr = long(r) + dr;
+                if (mr < 0 || mr >= long(b.height)) continue;
+                for (long d : {0L, -1L, 1L}) ok |= close(p, b.pixels[size_t(mr) * b.width + size_t(mx + d)]);
+            }
             if (!ok) return false;
         }
     }
@@ -554,6 +559,61 @@ TEST(KeeperPainter, FacingLeftMirrorsTheFigureAboutHisFeet) {
         w.keeper.facing_right = false;
         const Canvas left = painted(w);
         EXPECT_EQ(mirror_images(right, left, 300), c.mirrored) << c.name;
+    }
+}
+
+TEST(KeeperProps, OnlyTheOffsetsThatFollowTheFacingAreMirrored) {
+    // Each prop alone at the hand (100, 100), facing right and left: a prop
+    // drawn wholly about its own centre line is mirrored about the hand; one
+    // with no facing terms at all does not move; the rest keep some part
+    // (the cup's steam, a fish's eye, the kite's colours and wind, the
+    // ball's shine) where it was.
+    enum class Facing { Mirrored, Upright, Mixed };
+    struct Case {
+        const char* word;
+        Facing facing;
+    };
+    const Case cases[] = {
+        {"crate", Facing::Mirrored},      {"can", Facing::Mirrored},        {"cup", Facing::Mixed},
+        {"lantern", Facing::Upright},     {"bottle", Facing::Mirrored},     {"letter", Facing::Mirrored},
+        {"book", Facing::Mirrored},       {"fish", Facing::Mixed},          {"bucket", Facing::Upright},
+        {"logs", Facing::Mirrored},       {"parcel", Facing::Mirrored},     {"rag", Facing::Mirrored},
+        {"pen", Facing::Mirrored},        {"rod", Facing::Mirrored},        {"axe", Facing::Mirrored},
+        {"scope", Facing::Mirrored},      {"brush", Facing::Mirrored},      {"sandwich", Facing::Mirrored},
+        {"umbrella", Facing::Mirrored},   {"kite", Facing::Mixed},          {"squeezebox", Facing::Mirrored},
+        {"broom", Facing::Mirrored},      {"net", Facing::Mirrored},        {"hammer", Facing::Mirrored},
+        {"flag", Facing::Mirrored},       {"boot", Facing::Mirrored},       {"spade", Facing::Mirrored},
+        {"carrot", Facing::Upright},      {"bigfish", Facing::Mixed},       {"flowers", Facing::Upright},
+        {"balloon", Facing::Upright},     {"ball", Facing::Mixed},          {"sock", Facing::Mirrored},
+    };
+    for (const Case& c : cases) {
+        const std::optional<HeldProp> prop = held_prop_of(c.word);
+        ASSERT_TRUE(prop.has_value()) << c.word;
+        PropScene scene;
+        scene.hand_x = scene.head_x = 100;
+        scene.hand_y = scene.head_y = 100;
+        scene.tick = 16;  // the steam well risen and the cloth and broom under way
+        scene.t = 16;
+        scene.sway = 0.3f;
+        scene.arm_forward = true;  // the can pours
+        scene.night_glow = true;
+        Canvas right = Canvas::create(800, 600);
+        right.scale = 4;
+        std::fill(right.pixels.begin(), right.pixels.end(), BG);
+        Canvas left = right;
+        scene.m = 1;
+        draw_held_prop(right, *prop, scene);
+        scene.m = -1;
+        draw_held_prop(left, *prop, scene);
+        ASSERT_FALSE(painted_box(right).empty()) << c.word;
+        EXPECT_EQ(right.pixels == left.pixels, c.facing == Facing::Upright) << c.word;
+        // An upright prop may be its own mirror image (the lantern, the
+        // bucket). A ring or disc of an odd number of points is not quite
+        // its own mirror image, so where it meets another shape a pixel may
+        // move by one row.
+        if (c.facing != Facing::Upright) {
+            EXPECT_EQ(mirror_images(right, left, 100, 1), c.facing == Facing::Mirrored) << c.word;
+        }
     }
 }
 
