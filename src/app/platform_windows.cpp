@@ -61,13 +61,27 @@ private:
 
 bool stdout_detached = false;
 
+// The console's own code page, put back at the end: the console outlives
+// the program.
+UINT console_code_page = 0;
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page); }
+
+// UTF-8 text shows as written on a console.
+void use_utf8_console() {
+    if (console_code_page != 0) return;
+    console_code_page = GetConsoleOutputCP();
+    if (console_code_page == 0 || console_code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    std::atexit(restore_console_code_page);
+}
+
 // False for a stream with nothing behind it (a windowed program started
 // without a console or a redirection); the C runtime then fails every
 // write to it and cannot reopen it.
 bool prepare_stream(std::FILE* stream, DWORD which) {
     const HANDLE h = GetStdHandle(which);
     if (h == nullptr || h == INVALID_HANDLE_VALUE || _fileno(stream) < 0) return false;
-    if (GetFileType(h) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
+    if (GetFileType(h) == FILE_TYPE_CHAR) use_utf8_console();
     // Line feeds stay line feeds: the output is the same bytes as elsewhere.
     _setmode(_fileno(stream), _O_BINARY);
     return true;
