@@ -233,9 +233,11 @@ class Configuration(WineTestCase):
                 self.assertEqual(sorted(os.listdir(config_folder())), ["state.ini"], "no temporary file stays")
 
 
-# Parts of the picture that no seed moves: the lighthouse tower, the
-# cottage and the island's rock (x0, y0, x1, y1 in the 1280 x 960 frame).
-STEADY_REGIONS = {"tower": (875, 280, 950, 540), "cottage": (365, 450, 540, 630), "rock": (330, 665, 1150, 820)}
+# Parts of the picture that no seed moves in the first steps: the
+# lighthouse tower below the clouds, the cottage below its weather vane and
+# above the cat's path, and the island's rock (x0, y0, x1, y1 in the
+# 1280 x 960 frame).
+STEADY_REGIONS = {"tower": (875, 280, 950, 540), "cottage": (365, 460, 540, 600), "rock": (330, 665, 1150, 820)}
 
 
 class Headless(WineTestCase):
