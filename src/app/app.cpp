@@ -215,8 +215,7 @@ void App::redraw() {
 
 void App::save_screenshot() {
     std::filesystem::path dir = config_dir();
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    (void)make_directories(dir);  // a failure shows when the file is written
     // A folder that cannot be looked into fails every look-up alike: that is
     // the save's error, found at the first name.
     ScreenshotName chosen = screenshot_name(local_stamp(), [&](const std::string& n) {

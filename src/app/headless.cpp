@@ -70,10 +70,8 @@ std::string snapshot_file_name(uint64_t step) {
 int run_snapshot(World& world, const Options& options) {
     const SnapshotSpec& spec = *options.snapshot;
     const std::filesystem::path dir = path_from_utf8(spec.dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "error: %s: %s\n", spec.dir.c_str(), error_code_text(ec).c_str());
+    if (const std::optional<std::string> failure = make_directories(dir)) {
+        std::fprintf(stderr, "error: %s: %s\n", spec.dir.c_str(), failure->c_str());
         return 1;
     }
     Canvas canvas = Canvas::create(1280, 960);

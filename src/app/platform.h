@@ -45,6 +45,10 @@ std::string error_code_text(const std::error_code& ec);
 // This process's number.
 unsigned long process_id();
 
+// Creates the folder with every missing parent; an existing folder is
+// fine. Returns the first error's text.
+std::optional<std::string> make_directories(const std::filesystem::path& path);
+
 // The broken-down local time of a moment; false when it has none.
 bool local_time(std::time_t moment, std::tm& out);
 

@@ -78,6 +78,13 @@ std::string error_code_text(const std::error_code& ec) {
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
+std::optional<std::string> make_directories(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return error_code_text(ec);
+    return std::nullopt;
+}
+
 bool local_time(std::time_t moment, std::tm& out) { return ::localtime_r(&moment, &out) != nullptr; }
 
 Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {

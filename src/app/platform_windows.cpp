@@ -145,6 +145,23 @@ std::string error_code_text(const std::error_code& ec) {
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 
+std::optional<std::string> make_directories(const fs::path& path) {
+    // One folder at a time from the root down, so that a failure carries
+    // the system's own number (the C++ library reports C error numbers).
+    const size_t root = path.root_path().native().size();
+    fs::path partial;
+    for (const fs::path& part : path) {
+        partial /= part;
+        if (part.empty() || partial.native().size() <= root) continue;
+        if (CreateDirectoryW(partial.c_str(), nullptr)) continue;
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(partial.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        return os_error_text(static_cast<int>(error));
+    }
+    return std::nullopt;
+}
+
 bool local_time(std::time_t moment, std::tm& out) { return localtime_s(&out, &moment) == 0; }
 
 Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {

@@ -118,9 +118,7 @@ StoryState load_story() {
 }
 
 std::optional<std::string> save_story_in(const fs::path& dir, const StoryState& story) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return error_code_text(ec);
+    if (std::optional<std::string> failure = make_directories(dir)) return failure;
 
     // Each save has a temporary file of its own, so starts that save at the
     // same moment never write into one another's file, and whatever a
@@ -140,7 +138,10 @@ std::optional<std::string> save_story_in(const fs::path& dir, const StoryState& 
 
     std::optional<std::string> failure = replace_file(temporary, dir / "state.ini");
     // A failed save's file would only pile up: no later save reads it.
-    if (failure) fs::remove(temporary, ec);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
     return failure;
 }
 

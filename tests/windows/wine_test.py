@@ -211,6 +211,25 @@ class Configuration(WineTestCase):
                 self.assertEqual(wine(program, ["--list"]),
                                  (0, out, err.replace(linux_file.encode(), windows_file.encode())))
 
+    def test_system_errors_come_from_the_message_table(self):
+        # Windows numbers with the system's texts, not the C library's
+        # (which would say "Not a directory (os error 20)").
+        os.makedirs(os.path.join(config_folder(), "scenes", "folder.scenes"))
+        with open(os.path.join(self.tmp, "plain"), "wb"):
+            pass
+        folder = windows_path(os.path.join(config_folder(), "scenes", "folder.scenes"))
+        cases = [
+            (["--list"], 0, re.escape("warning: " + folder + ": ") + r"[A-Z][^\n]*\. \(os error 5\)\n"),
+            (["--snapshot", "plain\\out", "1", "1"], 1,
+             re.escape("warning: " + folder + ": ") + r"[^\n]+\n" +
+             re.escape("error: plain\\out: ") + r"[A-Z][^\n]*\. \(os error 183\)\n"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                got_status, _, err = wine("tidewick.exe", args, cwd=self.tmp)
+                self.assertEqual(got_status, status)
+                self.assertRegex(err.decode(), "^" + message + "$")
+
     def test_story_file_is_written_then_replaced_the_next_day(self):
         state = os.path.join(config_folder(), "state.ini")
         for program in PROGRAMS:
