@@ -304,6 +304,29 @@ TEST(Sun, AtSunsetIsDeepColouredAndCutAtTheHorizon) {
     EXPECT_EQ(at(c, 80, 215), 0u);
 }
 
+TEST(Sun, ShowsOnlyInCalmAndBreezyWeather) {
+    struct Case {
+        Weather weather;
+        bool shown;
+    };
+    const Case cases[] = {{Weather::Calm, true},
+                          {Weather::Breezy, true},
+                          {Weather::Rain, false},
+                          {Weather::Fog, false},
+                          {Weather::Storm, false}};
+    for (const Case& k : cases) {
+        World w = night_world();
+        w.minute = 750.0f;
+        w.weather = k.weather;
+        const Canvas c = paint_on_black(w, compute_palette(750.0f, k.weather), 1280, 960);
+        EXPECT_EQ(at(c, 323.0f, 50.0f), k.shown ? 0xFFFBE6u : 0u) << word_of(k.weather);
+        // Not even the glow shows when the sun is hidden.
+        if (!k.shown) {
+            EXPECT_EQ(at(c, 323.0f, 110.0f), 0u) << word_of(k.weather);
+        }
+    }
+}
+
 TEST(Moon, AtMinute0ShowsItsCrescentNear297By61) {
     World w = night_world();
     w.minute = 0.0f;
@@ -386,6 +409,25 @@ TEST(Moon, ShowsAtHalfStrengthInRainAndFogAndNotInAStorm) {
     }
 }
 
+TEST(Moon, NeedsANightLevelAbovePointTwo) {
+    struct Case {
+        float night_level;
+        bool shown;
+    };
+    // 0.21 gives the disc an alpha of 0.02, just enough to leave a mark.
+    for (Case k : {Case{1.0f, true}, Case{0.21f, true}, Case{0.2f, false}, Case{0.1f, false}, Case{NAN, false}}) {
+        World w = night_world();
+        w.minute = 0.0f;
+        const Canvas c = paint_on_black(w, palette_with_night(k.night_level), 1280, 960);
+        const Colour rim = at(c, 286.0f, 61.5f);
+        if (k.shown) {
+            EXPECT_NE(rim, 0u) << k.night_level;
+        } else {
+            for (Colour px : c.pixels) ASSERT_EQ(px, 0u) << k.night_level;
+        }
+    }
+}
+
 TEST(ShootingStar, TrailFadesOverSeventeenTicksOfAge) {
     struct Case {
         uint32_t age;
@@ -427,6 +469,73 @@ TEST(Rainbow, BandsFadeInAndOutWithTheTimer) {
             EXPECT_NE(at(c, 247.0f, 199.0f), 0u) << k.timer;
         }
     }
+}
+
+// The clouds as their puff table reads, each puff one fill_ellipse.
+void paint_clouds_by_the_table(Canvas& c, const std::vector<Cloud>& clouds, const Palette& p) {
+    for (const Cloud& cl : clouds) {
+        const float s = cl.size;
+        const float cx[4] = {cl.x - s, cl.x - 0.4f * s, cl.x + 0.2f * s, cl.x + 0.8f * s};
+        const float lift[4] = {0.0f, 0.25f * s, 0.0f, 0.25f * s};
+        for (int k = 0; k < 4; ++k) {
+            fill_ellipse(c, cx[k], cl.y + 3.0f - lift[k], 0.7f * s, 0.4f * s, p.cloud_shade, 0.92f);
+        }
+        for (int k = 0; k < 4; ++k) {
+            fill_ellipse(c, cx[k], cl.y - lift[k], 0.62f * s, 0.35f * s, p.cloud_light, 0.95f);
+        }
+    }
+}
+
+TEST(Clouds, ShadePuffsThenBrightPuffsOneCloudAfterTheOther) {
+    struct Case {
+        const char* what;
+        std::vector<Cloud> clouds;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"one cloud", {Cloud{200.0f, 100.0f, 30.0f}}, false},
+        // The second cloud's shade lies over the first one's bright puffs.
+        {"overlapping clouds", {Cloud{200.0f, 100.0f, 30.0f}, Cloud{222.0f, 112.0f, 24.0f}}, false},
+        {"across the horizon line", {Cloud{320.0f, 194.0f, 30.0f}}, false},
+        {"sizes of 0 or less", {Cloud{100.0f, 100.0f, 0.0f}, Cloud{300.0f, 100.0f, -20.0f}}, true},
+    };
+    Palette p = palette_with_night(0.0f);
+    p.cloud_light = 0xF4E8D0;
+    p.cloud_shade = 0x506070;
+    for (const Case& k : cases) {
+        World w = night_world();
+        w.minute = NO_SUN_NOR_MOON;
+        w.clouds = k.clouds;
+        Canvas c = Canvas::create(1280, 960);
+        enter_sky_stage(c);
+        // A tint the clouds must not take on.
+        c.tint.r = c.tint.g = c.tint.b = 0.5f;
+        Canvas expected = c;
+        expected.clip_bottom = 480.0f;
+        draw_sky_layers(w, c, p);
+        paint_clouds_by_the_table(expected, k.clouds, p);
+        size_t differ = 0;
+        size_t lit = 0;
+        for (size_t i = 0; i < c.pixels.size(); ++i) {
+            differ += c.pixels[i] != expected.pixels[i];
+            lit += c.pixels[i] != 0;
+        }
+        EXPECT_EQ(differ, 0u) << k.what;
+        if (k.blank) {
+            EXPECT_EQ(lit, 0u) << k.what;
+        } else {
+            EXPECT_GT(lit, 1000u) << k.what;
+        }
+    }
+    // Bright over shade at the first puff's centre, shade alone just below
+    // the bright layer.
+    World w = night_world();
+    w.minute = NO_SUN_NOR_MOON;
+    w.clouds = {Cloud{200.0f, 100.0f, 30.0f}};
+    const Canvas c = paint_on_black(w, p, 1280, 960);
+    const Colour shade = mix_colour(0, 0x506070, 235);
+    EXPECT_EQ(at(c, 170.0f, 113.0f), shade);
+    EXPECT_EQ(at(c, 224.0f, 84.5f), mix_colour(shade, 0xF4E8D0, 243));
 }
 
 TEST(SkyLayers, LeaveTheCanvasAsTheSeaLayersExpectIt) {
