@@ -144,6 +144,60 @@ TEST(SeaLayers, BeamShowsOnlyWhenTheLampIsLitAndTheBeamCrossesThePicture) {
     }
 }
 
+TEST(SeaLayers, VisitorsTakeTheTintWhileSprayAndSparkleDoNot) {
+    // The same stage painted under a plain tint and a dark one: a visitor
+    // painted with raw off comes out darker at a solid point of it; the
+    // spout, the ripples, the dashes, the glitter and the beam are raw, so
+    // a world of nothing else paints the very same pixels under both.
+    using Edit = void (*)(World&);
+    struct Case {
+        const char* what;
+        Edit edit;
+        TimeOfDay tod;
+        float x, y;  // a solid point of a tinted visitor; x < 0: all raw
+    };
+    const Case cases[] = {
+        {"iceberg", [](World& w) { w.iceberg = Iceberg{true, 300}; }, TimeOfDay::Day, 300, 228},
+        {"serpent", [](World& w) { w.serpent = Serpent{true, 300}; }, TimeOfDay::Day, 299.5f, 247.5f},
+        {"distant ship", [](World& w) { w.ship = Ship{true, 300}; }, TimeOfDay::Day, 300, 199.6f},
+        {"back after the spout", [](World& w) { w.whales = Whales{true, 300, 25}; }, TimeOfDay::Day, 300, 263},
+        {"dolphin splash", [](World& w) { w.dolphins = Dolphins{true, 3.1415927f / 0.05f}; }, TimeOfDay::Day,
+         62.83f, 300.5f},
+        {"close ship", [](World& w) { w.ship_close = ShipClose{200, 0, 1}; }, TimeOfDay::Day, 227, 284},
+        {"bottle after a ripple",
+         [](World& w) {
+             w.ripples = {Puff{200, 300, 4}};
+             w.bottle = Bottle{300, 400, 0, 0};
+         },
+         TimeOfDay::Day, 299.5f, 399.5f},
+        {"stone", [](World& w) { w.stone = Stone{true, 8}; }, TimeOfDay::Day, 83, 373},
+        {"fish", [](World& w) { w.fish_jump = FishJump{true, 300, 12}; }, TimeOfDay::Day, 300, 425},
+        {"spout only", [](World& w) { w.whales = Whales{true, 300, 5}; }, TimeOfDay::Day, -1, 0},
+        {"ripples", [](World& w) { w.ripples = {Puff{200, 300, 4}, Puff{400, 350, 20}}; }, TimeOfDay::Day, -1, 0},
+        {"beam and moon glitter", [](World&) {}, TimeOfDay::Night, -1, 0},
+    };
+    for (const Case& k : cases) {
+        World w = sea_world(k.tod == TimeOfDay::Night ? 60.0f : 720.0f, k.tod, Weather::Calm);
+        w.beam_angle = 0.3f;
+        k.edit(w);
+        const Palette palette = compute_palette(w.minute, w.weather);
+        Canvas plain = sea_canvas(1280, 960);
+        Canvas dark = sea_canvas(1280, 960);
+        dark.tint = Tint{0.5f, 0.5f, 0.5f, 0, 0.0f, false};
+        draw_sea_layers(w, plain, palette);
+        draw_sea_layers(w, dark, palette);
+        if (k.x < 0.0f) {
+            EXPECT_EQ(plain.pixels, dark.pixels) << k.what;
+            EXPECT_NE(plain.pixels, sea_canvas(1280, 960).pixels) << k.what;
+            continue;
+        }
+        const Colour a = pixel_at(plain, k.x, k.y);
+        const Colour b = pixel_at(dark, k.x, k.y);
+        EXPECT_NE(a, SEA) << k.what;
+        EXPECT_LT((b >> 8) & 0xFFu, (a >> 8) & 0xFFu) << k.what;
+    }
+}
+
 TEST(Beam, TurnsWithTheAngle) {
     struct Case {
         float angle;
@@ -543,6 +597,46 @@ TEST(Glitter, SourceFollowsTheSunThenTheMoon) {
         EXPECT_NEAR(g.x, k.x, 1e-3f) << k.minute;
         EXPECT_EQ(g.colour, k.colour) << k.minute;
         EXPECT_NEAR(g.strength, k.strength, 1e-3f) << k.minute;
+    }
+}
+
+TEST(Glitter, LengthsChangeEveryFiveTicksAndTheJitterEverySeven) {
+    // The seeds take whole fifths and sevenths of the tick, so the glints
+    // hold still between those steps instead of flickering every tick.
+    struct Case {
+        uint32_t a, b;
+        bool same;
+    };
+    for (const Case k : {Case{35, 39, true},    // 7 fifths, 5 sevenths both
+                         Case{39, 40, false},   // a new fifth: new lengths
+                         Case{40, 41, true},    // 8 fifths, 5 sevenths both
+                         Case{41, 42, false},   // a new seventh: new jitter
+                         Case{70, 74, true}}) {
+        auto paint = [](uint32_t tick) {
+            World w = sea_world(750, TimeOfDay::Day, Weather::Calm);
+            w.tick = tick;
+            Canvas c = sea_canvas(640, 480);
+            c.tint.raw = true;
+            draw_glitter(w, c, compute_palette(750, Weather::Calm));
+            return c.pixels;
+        };
+        EXPECT_EQ(paint(k.a) == paint(k.b), k.same) << k.a << " " << k.b;
+    }
+}
+
+TEST(SeaColours, SprayIsThreeQuartersWhiteAndDashesDarkenAtNight) {
+    struct Case {
+        float night_level;
+        Colour spray, dash;
+    };
+    // Over a sea top of 0x204060.
+    for (const Case k : {Case{0.0f, 0xC7CFD7, 0x8F9FAF}, Case{0.5f, 0xC7CFD7, 0x8F9FAF},
+                         Case{0.51f, 0xC7CFD7, 0x506982}, Case{1.0f, 0xC7CFD7, 0x506982}}) {
+        Palette p;
+        p.sea_top = 0x204060;
+        p.night_level = k.night_level;
+        EXPECT_EQ(spray_colour(p), k.spray) << k.night_level;
+        EXPECT_EQ(dash_colour(p), k.dash) << k.night_level;
     }
 }
 
