@@ -190,7 +190,7 @@ std::optional<PenguinSpot> penguin_spot(size_t index, float p) {
         r -= s.length;
     }
     const float q = std::clamp((p - PENGUIN_PATH_LENGTH) / 16.0f, 0.0f, 1.0f);
-    return PenguinSpot{24.0f - 16.0f * q, 392.0f - 10.0f * std::sin(PI * q) + 40.0f * q * q, 0.0f};
+    return PenguinSpot{24.0f - 16.0f * q, 392.0f - 10.0f * std::sin(PI * q) + 40.0f * (q * q), 0.0f};
 }
 
 void draw_foreground_layers(const World& world, Canvas& canvas, const Palette&) {

@@ -130,7 +130,7 @@ void draw_seal_visit(const World& world, Canvas& canvas) {
     } else if (seal.state == 2) {
         if (c < 13) {
             const float u = float(c) / 12.0f;
-            draw_seal(canvas, 104.0f, 392.0f + 46.0f * u * u - 8.0f * std::sin(PI * u), 1, world.tick, false);
+            draw_seal(canvas, 104.0f, 392.0f + 46.0f * (u * u) - 8.0f * std::sin(PI * u), 1, world.tick, false);
         } else {
             const float x = 104.0f + 0.8f * float(c - 12);
             draw_seal_head(canvas, {x, 435.0f, x + 2.8f, 435.6f, x + 4.2f, 435.2f, x + 1.4f, 433.8f, 438.2f});

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "gfx/frame.h"
 #include "gfx/layers.h"
@@ -125,6 +126,79 @@ TEST(ForegroundLayers, TheGalleryRailingIsPaintedEveryFrame) {
             } else if (c.gaps_clear) {
                 EXPECT_EQ(got, BACKDROP) << c.what << " at " << p.x << "," << p.y;
             }
+        }
+    }
+}
+
+struct Probe {
+    float x, y;
+};
+
+// Paints the stage for a weather and wind and checks which probes it
+// painted and which it left alone.
+struct WindCase {
+    const char* what;
+    Weather weather;
+    float wind;
+    uint32_t tick;
+    std::vector<Probe> painted, clear;
+};
+
+void check_wind_case(const WindCase& c, bool washing_out = false) {
+    constexpr Colour BACKDROP = 0x5a7a9a;
+    World w;
+    w.weather = c.weather;
+    w.wind = c.wind;
+    w.tick = c.tick;
+    w.washing_out = washing_out;
+    Canvas canvas = stage_canvas(w, BACKDROP);
+    draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+    for (const Probe& p : c.painted) {
+        EXPECT_NE(pixel_at(canvas, p.x, p.y), BACKDROP) << c.what << " at " << p.x << "," << p.y;
+    }
+    for (const Probe& p : c.clear) {
+        EXPECT_EQ(pixel_at(canvas, p.x, p.y), BACKDROP) << c.what << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST(ForegroundLayers, TheVanePointsDownwindAndNeverShrinksBelowItsShortestArrow) {
+    // Shaft at y 213 about x 226; the head's tip lies 3.4 beyond 226 + d,
+    // the tail's fins reach 2.4 beyond 226 - d.
+    const WindCase cases[] = {
+        // ws +0.9: s capped at 1, d = 7; head tip 236.4, tail fins to 216.6.
+        {"storm, wind to the right", Weather::Storm, 1, 0, {{235.6f, 213}, {217.0f, 213}}, {{216.4f, 213}}},
+        {"storm, wind to the left", Weather::Storm, -1, 0, {{216.4f, 213}, {235.0f, 213}}, {{235.6f, 213}}},
+        // ws -0.08 at tick 0: s = -0.176, d = -1.75; head tip 220.85, tail fins to 230.15.
+        // Each case probes the last half pixel the fins reach.
+        {"calm, wind to the left", Weather::Calm, -1, 0, {{221.6f, 213}, {230.0f, 213}},
+         {{220.4f, 213}, {230.6f, 213}, {235.6f, 213}, {216.4f, 213}}},
+        {"calm, wind to the right", Weather::Calm, 1, 0, {{230.4f, 213}, {221.6f, 213}},
+         {{231.6f, 213}, {221.0f, 213}, {235.6f, 213}, {216.4f, 213}}},
+    };
+    for (const WindCase& c : cases) check_wind_case(c);
+}
+
+TEST(ForegroundLayers, TheFlagDroopsInLightAirAndFliesStraightOutInRain) {
+    // The flag hangs from x 526; in rain (e = 1) it is 19 long and 11 high
+    // from y 248, in fog (e = 0.104) its free end is 1.98 from the pole.
+    const WindCase cases[] = {
+        {"rain to the right", Weather::Rain, 1, 0, {{544.6f, 254}, {530, 250}}, {{511, 254}, {545.6f, 254}}},
+        {"rain to the left", Weather::Rain, -1, 0, {{507.2f, 254}, {522, 250}}, {{541, 254}, {506.4f, 254}}},
+        {"fog to the right", Weather::Fog, 1, 0, {{526.8f, 258}}, {{528.6f, 258}, {524.0f, 258}}},
+        {"fog to the left", Weather::Fog, -1, 0, {{525.2f, 258}}, {{523.4f, 258}, {528.0f, 258}}},
+    };
+    for (const WindCase& c : cases) check_wind_case(c);
+}
+
+TEST(ForegroundLayers, TheWashingHangsOnlyWhileItIsOut) {
+    // The line sags from (272, 281) to (319, 281); the shirt hangs at x 281.4,
+    // the trousers at 291.7, the socks at 301.1 and 310.5.
+    const std::vector<Probe> washing = {{281.4f, 287}, {291.7f, 285}, {301.1f, 285}, {310.5f, 284}, {295.5f, 284}};
+    for (const bool out : {false, true}) {
+        for (const float wind : {-1.0f, 1.0f}) {
+            WindCase c{out ? "out" : "in", Weather::Breezy, wind, 40, {}, {}};
+            (out ? c.painted : c.clear) = washing;
+            check_wind_case(c, out);
         }
     }
 }
