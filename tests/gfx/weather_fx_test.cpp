@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "gfx/layers.h"
 #include "gfx/palette.h"
@@ -287,6 +290,108 @@ TEST(Periscope, RisesOnlyBetweenItsEnds) {
         const Painted p = paint_stage(w);
         EXPECT_EQ(pixel_at(p.canvas, 330.5f, 440.5f) != p.fill, c.mast_up) << c.age;
     }
+}
+
+TEST(SupplyBoat, SailingOutIsTheMirrorImageOfSailingIn) {
+    // bx = x + 40 = 200 lies on a pixel edge, so pixel column c mirrors to
+    // 2 * 200 * scale - 1 - c. Antialiased edges may differ by a step or two.
+    for (const uint32_t tick : {0u, 37u}) {
+        World in = empty_world(Weather::Calm);
+        in.tick = tick;
+        in.boat = {160, 0};
+        World out = in;
+        out.boat.state = 2;
+        const Painted a = paint_stage(in);
+        const Painted b = paint_stage(out);
+        const size_t axis2 = size_t(2 * 200 * a.canvas.scale);
+        size_t painted = 0;
+        for (size_t row = size_t(380 * a.canvas.scale); row < size_t(425 * a.canvas.scale); ++row) {
+            for (size_t col = size_t(140 * a.canvas.scale); col < axis2 / 2; ++col) {
+                const Colour p = a.canvas.pixels[row * a.canvas.width + col];
+                const Colour q = b.canvas.pixels[row * b.canvas.width + (axis2 - 1 - col)];
+                painted += p != a.fill;
+                for (const int shift : {0, 8, 16}) {
+                    const int d = int((p >> shift) & 0xff) - int((q >> shift) & 0xff);
+                    ASSERT_LE(std::abs(d), 3) << "tick " << tick << " row " << row << " col " << col;
+                }
+            }
+        }
+        EXPECT_GT(painted, 500u);   // the hull's left end, the cabin, pipe and windows
+    }
+}
+
+TEST(Seal, AChanceVisitorBobsUpAtX164AndTurnsItsHeadEveryFortyTicks) {
+    // Fully up its head is a disc of 3.6 round (164, 435) with the muzzle
+    // 2.8 to the side it looks at; the water line at 439.5 hides the rest.
+    struct Case {
+        uint32_t counter;
+        bool head_top;  // (164, 432): only when fully up
+        bool head_low;  // (164, 437): once half up
+        int looks;      // +1 right, -1 left, 0 not checked
+    };
+    const Case cases[] = {
+        {0, false, false, 0},  {7, false, true, 0},  {14, true, true, 1},  {39, true, true, 1},
+        {40, true, true, -1},  {79, true, true, -1}, {80, true, true, 1},  {153, false, true, 0},
+        {160, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        World w = empty_world(Weather::Calm);
+        w.seal = {c.counter, 0, 0, 1};
+        const Painted p = paint_stage(w, 1280, 960);
+        const auto painted = [&](float x, float y) { return pixel_at(p.canvas, x, y) != p.fill; };
+        EXPECT_EQ(painted(164, 432), c.head_top) << c.counter;
+        EXPECT_EQ(painted(164, 437), c.head_low) << c.counter;
+        if (c.looks != 0) {
+            EXPECT_EQ(painted(168.2f, 436), c.looks > 0) << c.counter;
+            EXPECT_EQ(painted(159.8f, 436), c.looks < 0) << c.counter;
+        }
+        // Nothing of it below the water line; nothing at all when it is under.
+        for (float y = 430; y < 446; y += 0.5f) {
+            for (float x = 155; x < 173; x += 0.5f) {
+                if (y >= 439.5f || (!c.head_low && !c.head_top)) {
+                    ASSERT_FALSE(painted(x, y)) << c.counter << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(GullThief, CarriesWhatItStole) {
+    // The thief at (300, 200): a fish from (296, 204.5) to (305, 205.5),
+    // a sandwich 297..303 by 203..206, any other word a bundle round (300, 204).
+    const Colour fill = 0x204060;
+    auto paint = [](std::optional<std::optional<std::string>> stolen) {
+        World w = empty_world(Weather::Calm);
+        w.gull_thief.stolen = std::move(stolen);
+        w.gull_thief.x = 300;
+        w.gull_thief.y = 200;
+        return paint_stage(w, 1280, 960);
+    };
+    const Painted fish = paint(std::optional<std::string>("fish"));
+    const Painted bigfish = paint(std::optional<std::string>("bigfish"));
+    EXPECT_EQ(fish.canvas.pixels, bigfish.canvas.pixels);
+    EXPECT_NE(pixel_at(fish.canvas, 302.0f, 205.0f), fill);
+
+    struct Case {
+        const char* word;  // nullptr: the thief carries nothing
+        Colour at_bundle, at_sandwich_corner;
+    };
+    const Painted probe = paint(std::optional<std::string>("lantern"));
+    const Colour bundle = shade_colour(probe.canvas, 0xc8a064);
+    const Colour bread = shade_colour(probe.canvas, 0xd8b070);
+    const Case cases[] = {
+        {"lantern", bundle, fill},
+        {"rope", bundle, fill},
+        {"sandwich", bread, bread},
+        {nullptr, fill, fill},
+    };
+    for (const Case& c : cases) {
+        const Painted p = c.word ? paint(std::optional<std::string>(c.word)) : paint(std::optional<std::string>());
+        EXPECT_EQ(pixel_at(p.canvas, 300.2f, 204.2f), c.at_bundle) << (c.word ? c.word : "nothing");
+        EXPECT_EQ(pixel_at(p.canvas, 302.0f, 205.0f), c.at_sandwich_corner) << (c.word ? c.word : "nothing");
+    }
+    // No thief at all: no gull either.
+    EXPECT_NE(paint(std::nullopt).canvas.pixels, paint(std::optional<std::string>()).canvas.pixels);
 }
 
 TEST(SeaAndWeather, NightWindowsAndNotesShineWhateverTheTint) {
