@@ -1,5 +1,6 @@
 // What lives on the open sea behind the island, then the sparkle of the
-// surface and the beam. Everything here is painted behind the scenery.
+// surface and the beam. Everything here is painted behind the scenery but
+// the jumping fish, which leaps in front of the island.
 #include <cmath>
 
 #include "gfx/figures.h"
@@ -216,7 +217,14 @@ void sea_detail::draw_sea_objects(const World& world, Canvas& canvas, const Pale
     draw_ripples(world, canvas, spray);
     if (world.bottle.state != 2) draw_bottle(world, canvas);
     if (world.stone.active && world.stone.t < 16u) draw_stone(world, canvas);
-    if (world.fish_jump.active) draw_jumping_fish(world, canvas);
+    if (world.fish_jump.active) {
+        // The fish leaps out of the water in front of the island: the rock
+        // behind it must not swallow the top of its leap.
+        const bool masked = canvas.mask_test;
+        canvas.mask_test = false;
+        draw_jumping_fish(world, canvas);
+        canvas.mask_test = masked;
+    }
     canvas.tint.raw = false;
 }
 

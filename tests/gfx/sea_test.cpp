@@ -77,6 +77,7 @@ TEST(SeaLayers, NothingShowsWhereTheSceneryMaskIsFull) {
         World w = sea_world(k.minute, k.tod, k.weather);
         w.beam_angle = 0.3f;  // a beam to the right, over the island
         everyone_out(w);
+        w.fish_jump.active = false;  // it leaps in front of the island (below)
         Canvas c = sea_canvas(k.w, k.h);
         // Stripes of full scenery across the whole picture.
         for (size_t i = 0; i < c.mask.size(); ++i) c.mask[i] = ((i % c.width) / 5) % 2 == 0 ? 255 : 0;
@@ -91,6 +92,30 @@ TEST(SeaLayers, NothingShowsWhereTheSceneryMaskIsFull) {
             }
         }
         EXPECT_GT(changed_open, 1000u) << k.w;  // the stripes between did show them
+    }
+}
+
+TEST(SeaLayers, TheJumpingFishLeapsInFrontOfTheIsland) {
+    // Full scenery down to the foreground band at 428, as in front of the
+    // island: the fish looks the same as over open water all through its
+    // leap, the top of which rises above the band; the stages after it
+    // are still masked.
+    struct Case {
+        float x;  // 300 in front of the rock, 15 in front of the jetty's end
+        uint32_t t;
+    };
+    for (const Case k : {Case{300, 6}, Case{300, 12}, Case{300, 18}, Case{15, 12}}) {
+        World w = sea_world(720, TimeOfDay::Day, Weather::Calm);
+        w.fish_jump = FishJump{true, k.x, k.t};
+        const Palette palette = compute_palette(720, Weather::Calm);
+        Canvas open = sea_canvas(1280, 960);
+        Canvas island = sea_canvas(1280, 960);
+        std::fill(island.mask.begin(), island.mask.begin() + 428 * 2 * island.width, uint8_t(255));
+        draw_sea_objects(w, open, palette);
+        draw_sea_objects(w, island, palette);
+        EXPECT_EQ(island.pixels, open.pixels) << k.x << " at " << k.t;
+        EXPECT_TRUE(island.mask_test);
+        EXPECT_TRUE(any_change(sea_canvas(1280, 960), island, k.x - 6, k.x + 6, 418, 428)) << k.x << " at " << k.t;
     }
 }
 
