@@ -181,12 +181,12 @@ void draw_fish(Canvas& canvas, float x0, float y0, float x1, float y1, float siz
 
 // ---------------------------------------------------------------- bird
 
-void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour colour) {
+void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour colour, float dir) {
     constexpr Colour TIP = 0x3c4048;
     const float s = size;
     const float w = wing;
     // Offsets in units of the size; side -1 is the left wing, +1 the right.
-    auto p = [&](float ox, float oy) { return Point{x + ox * s, y + oy * s}; };
+    auto p = [&](float ox, float oy) { return Point{x + dir * ox * s, y + oy * s}; };
     for (const float side : {1.0f, -1.0f}) {
         const float m = -side;  // the wing as written is the left one
         const Point wing_pts[5] = {
@@ -201,7 +201,7 @@ void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour 
                  p(m * 1.35f, 0.145f - 0.725f * w), TIP);
     }
     fill_ellipse(canvas, x, y + 0.05f * s, 0.55f * s, 0.26f * s, colour, 1.0f);
-    fill_ellipse(canvas, x + 0.5f * s, y + -0.08f * s, 0.2f * s, 0.2f * s, colour, 1.0f);
+    fill_ellipse(canvas, x + dir * 0.5f * s, y + -0.08f * s, 0.2f * s, 0.2f * s, colour, 1.0f);
     triangle(canvas, p(0.62f, -0.14f), p(0.98f, -0.02f), p(0.62f, 0.04f), 0xf0b030);
 }
 

@@ -24,7 +24,8 @@ void draw_cat_head(Canvas& canvas, float x, float y, bool eyes_closed, float f, 
 void draw_crab(Canvas& canvas, float x, float y, uint32_t frame);
 // From the head end (x0, y0) to the tail end (x1, y1).
 void draw_fish(Canvas& canvas, float x0, float y0, float x1, float y1, float size, Colour colour);
-void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour colour);
+// dir +1 faces right, -1 left (the bird mirrored about x).
+void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour colour, float dir = 1.0f);
 void draw_kite(Canvas& canvas, float x, float y, float t);
 // pose 2 claps; any other pose rests.
 void draw_seal(Canvas& canvas, float x, float y, uint8_t pose, uint32_t tick, bool facing_right);

@@ -172,11 +172,15 @@ void draw_gulls(const World& world, Canvas& canvas, float t, Colour g) {
     for (size_t i = 0; i < world.gulls.size(); ++i) {
         const Gull& gull = world.gulls[i];
         float x = gull.x, y = gull.y;
+        // A gull faces the way it flies: leaving ones fly off to the left,
+        // circling ones (phase rising) go left along the near half.
+        float dir = -1.0f;
         if (!gull.leaving) {
             x = gull.centre_x + gull.radius * std::cos(gull.phase);
             y = gull.centre_y + 0.4f * gull.radius * std::sin(gull.phase);
+            if (std::sin(gull.phase) <= 0.0f) dir = 1.0f;
         }
-        draw_bird(canvas, x, y, std::sin(0.5f * t + 1.3f * float(i)), 4.0f, g);
+        draw_bird(canvas, x, y, std::sin(0.5f * t + 1.3f * float(i)), 4.0f, g, dir);
     }
     const GullBomb& bomb = world.gull_bomb;
     if (bomb.state != 2) {
@@ -196,7 +200,8 @@ void draw_gulls(const World& world, Canvas& canvas, float t, Colour g) {
                 circle(canvas, x, y + 4.0f, 1.8f, 0xc8a064);
             }
         }
-        draw_bird(canvas, x, y, std::sin(0.7f * t), 5.5f, g);
+        // The thief only ever flies leftwards, toward the keeper and away.
+        draw_bird(canvas, x, y, std::sin(0.7f * t), 5.5f, g, -1.0f);
     }
 }
 

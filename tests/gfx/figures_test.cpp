@@ -67,11 +67,13 @@ const std::vector<FigureCase>& figure_cases() {
         {"fish", [](Canvas& c, float x, float y, bool) { draw_fish(c, x - 8, y, x + 8, y, 3.4f, 0x4a96c8); },
          {-8.0f, -4.42f, 8.0f, 4.42f}, false, Mirror::None},
         // Wing tips at 1.9 s; raised wing -0.57 s, body 0.31 s down.
-        {"gull wings up", [](Canvas& c, float x, float y, bool) { draw_bird(c, x, y, 0.6f, 5, WHITE); },
-         {-9.5f, -2.85f, 9.5f, 1.55f}, false, Mirror::None},
+        {"gull wings up",
+         [](Canvas& c, float x, float y, bool r) { draw_bird(c, x, y, 0.6f, 5, WHITE, r ? 1.0f : -1.0f); },
+         {-9.5f, -2.85f, 9.5f, 1.55f}, true, Mirror::Exact},
         // Wings down to 1.05 s; head top -0.28 s.
-        {"gull wings down", [](Canvas& c, float x, float y, bool) { draw_bird(c, x, y, -1.0f, 4, 0xb8bcc4); },
-         {-7.6f, -1.12f, 7.6f, 4.2f}, false, Mirror::None},
+        {"gull wings down",
+         [](Canvas& c, float x, float y, bool r) { draw_bird(c, x, y, -1.0f, 4, 0xb8bcc4, r ? 1.0f : -1.0f); },
+         {-7.6f, -1.12f, 7.6f, 4.2f}, true, Mirror::Exact},
         // Last bow at 9 + 16 with radius 0.9.
         {"kite", [](Canvas& c, float x, float y, bool) { draw_kite(c, x, y, 0); }, {-5.5f, -8.0f, 5.5f, 25.9f},
          false, Mirror::None},

@@ -394,6 +394,57 @@ TEST(GullThief, CarriesWhatItStole) {
     EXPECT_NE(paint(std::nullopt).canvas.pixels, paint(std::optional<std::string>()).canvas.pixels);
 }
 
+// The mean x of the beak's orange pixels within a box: the beak is on the
+// side a bird faces.
+float beak_mean_x(const Canvas& canvas, float x0, float y0, float x1, float y1) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t r = size_t(y0 * canvas.scale); r < size_t(y1 * canvas.scale); ++r) {
+        for (size_t c = size_t(x0 * canvas.scale); c < size_t(x1 * canvas.scale); ++c) {
+            const Colour px = canvas.pixels[r * canvas.width + c];
+            const int red = int(px >> 16), green = int((px >> 8) & 0xff), blue = int(px & 0xff);
+            if (red < blue + 80 || green < blue + 40) continue;
+            sum += (double(c) + 0.5) / canvas.scale;
+            ++n;
+        }
+    }
+    return n ? float(sum / double(n)) : NAN;
+}
+
+TEST(Gulls, FaceTheWayTheyFly) {
+    struct Case {
+        const char* what;
+        float bx, by;  // where the bird is drawn
+        bool faces_right;
+    };
+    constexpr float PI = 3.14159265f;
+    const Case cases[] = {
+        // Phase rising: the near half of the circle is flown leftwards.
+        {"circling, near half", 200, 100 + 0.4f * 30 * std::sin(PI / 2), false},
+        {"circling, far half", 200, 200 + 0.4f * 30 * std::sin(3 * PI / 2), true},
+        {"leaving", 300, 100, false},
+        {"thief approaching", 400, 100, false},
+        {"bomber", 500, 100, true},
+    };
+    World w = empty_world(Weather::Calm);
+    w.gulls = {{false, 0, 0, PI / 2, 30, 200, 100}, {false, 0, 0, 3 * PI / 2, 30, 200, 200}, {true, 300, 100, 0, 0, 0, 0}};
+    w.gull_thief.stolen = std::optional<std::string>();
+    w.gull_thief.x = 400;
+    w.gull_thief.y = 100;
+    w.gull_bomb.state = 0;
+    w.gull_bomb.gull_x = 500;
+    w.gull_bomb.gull_y = 100;
+    const Painted p = paint_stage(w, 1280, 960);
+    for (const Case& c : cases) {
+        const float mean = beak_mean_x(p.canvas, c.bx - 15, c.by - 8, c.bx + 15, c.by + 8);
+        if (c.faces_right) {
+            EXPECT_GT(mean, c.bx + 2) << c.what;
+        } else {
+            EXPECT_LT(mean, c.bx - 2) << c.what;
+        }
+    }
+}
+
 TEST(SeaAndWeather, NightWindowsAndNotesShineWhateverTheTint) {
     struct Case {
         TimeOfDay time;
