@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // 0x00RRGGBB; the pixel format and the form of every colour constant.
 using Colour = uint32_t;
 
@@ -66,6 +70,53 @@ inline Colour mix_colour(Colour a, Colour b, uint32_t w) {
     return rb | gg;
 }
 
+// mix_colour(px[k], paint, w) for count pixels. Every channel sum stays
+// below 2^16, so sixteen-bit lanes give the same values.
+inline void mix_run(Colour* px, size_t count, Colour paint, uint32_t w) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i iw = _mm_set1_epi16(int16_t(256u - w));
+        const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(paint)), zero);
+        const __m128i pw = _mm_mullo_epi16(_mm_unpacklo_epi64(p, p), _mm_set1_epi16(int16_t(w)));
+        const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+        for (; k + 4 <= count; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), iw), pw), 8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), iw), pw), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+        }
+    }
+#endif
+    for (; k < count; ++k) px[k] = mix_colour(px[k], paint, w);
+}
+
+// mix_colour(px[k], colours[k], w) for count pixels.
+inline void mix_run(Colour* px, const Colour* colours, size_t count, uint32_t w) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i iw = _mm_set1_epi16(int16_t(256u - w));
+        const __m128i ww = _mm_set1_epi16(int16_t(w));
+        const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+        for (; k + 4 <= count; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + k));
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), iw),
+                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), ww)),
+                                              8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), iw),
+                                                            _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), ww)),
+                                              8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+        }
+    }
+#endif
+    for (; k < count; ++k) px[k] = mix_colour(px[k], colours[k], w);
+}
+
 // The colour as painted under the canvas tint (unchanged when raw).
 Colour shade_colour(const Canvas& canvas, Colour colour);
 
@@ -118,8 +169,7 @@ inline void blend_run_untested(Canvas& canvas, size_t i, const Colour* colours, 
     if (a > 0.996f) {
         std::copy(colours, colours + count, px);
     } else {
-        const uint32_t w = uint32_t(256.0f * a);
-        for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], colours[k], w);
+        mix_run(px, colours, count, uint32_t(256.0f * a));
     }
     if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
 }

@@ -59,8 +59,7 @@ struct BlendSolid {
             if (a > 0.996f) {
                 std::fill(px, px + count, paint);
             } else {
-                const uint32_t d = uint32_t(256.0f * a);
-                for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], paint, d);
+                mix_run(px, count, paint, uint32_t(256.0f * a));
             }
             if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
             return;

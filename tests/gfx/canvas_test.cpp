@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,33 @@ TEST(MixColour, ChannelsBlendWithoutCarry) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mix_colour(c.a, c.b, c.w), c.expected) << std::hex << c.a << " " << c.b << " w " << c.w;
+    }
+}
+
+TEST(MixColour, RunsGiveThePixelByPixelMix) {
+    // Runs of every length around the four-pixel step, every weight, and
+    // inputs with all channels and the top byte set.
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (uint32_t w = 0; w <= 256; ++w) {
+        for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(7), size_t(9), size_t(33)}) {
+            std::vector<Colour> px(count), colours(count);
+            for (size_t k = 0; k < count; ++k) {
+                px[k] = next();
+                colours[k] = next();
+            }
+            const Colour paint = next();
+            std::vector<Colour> one = px, many = px;
+            mix_run(one.data(), count, paint, w);
+            mix_run(many.data(), colours.data(), count, w);
+            for (size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(one[k], mix_colour(px[k], paint, w)) << "w " << w << " count " << count << " at " << k;
+                ASSERT_EQ(many[k], mix_colour(px[k], colours[k], w)) << "w " << w << " count " << count << " at " << k;
+            }
+        }
     }
 }
 
