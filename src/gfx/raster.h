@@ -210,15 +210,31 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     if (n < 3) return;
 
     const float scale = canvas.scale;
-    SmallList<Point, 160> pts;
+    // The edges that can cross a sample line, built straight from the
+    // scaled points. Horizontal edges never cross. An edge with an end that
+    // is not a number is tested on every row by the plain rule (a
+    // comparison with it is false).
+    SmallList<Edge, 160> edges;
+    SmallList<Edge, 8> odd_edges;
+    auto add_edge = [&edges, &odd_edges](Point a, Point b) {
+        const Edge edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, a.y < b.y ? a.y : b.y, a.y < b.y ? b.y : a.y};
+        if (!(a.y == a.y) || !(b.y == b.y)) {
+            odd_edges.push_back(edge);
+        } else if (a.y != b.y) {
+            edges.push_back(edge);
+        }
+    };
     float min_y = 3.4028235e38f;
     float max_y = -3.4028235e38f;
     float min_x = 3.4028235e38f;
     float max_x = -3.4028235e38f;
     bool odd_x = false;  // an x that is not a finite number
-    for (const Point& p : points) {
-        const Point q{p.x * scale, p.y * scale};
-        pts.push_back(q);
+    const Point first{points[0].x * scale, points[0].y * scale};
+    Point last_point = first;
+    for (size_t i = 0; i < n; ++i) {
+        const Point q = i == 0 ? first : Point{points[i].x * scale, points[i].y * scale};
+        if (i > 0) add_edge(last_point, q);
+        last_point = q;
         if (q.y == q.y) {
             if (q.y < min_y) min_y = q.y;
             if (q.y > max_y) max_y = q.y;
@@ -230,6 +246,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             odd_x = true;
         }
     }
+    add_edge(last_point, first);
     if (std::isinf(min_y) || std::isinf(max_y)) return;
 
     const size_t width = canvas.width;
@@ -243,24 +260,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 
     float* cover = canvas.cover.data();
     float* area = canvas.area.data();
-    const Point* pp = pts.data();
 
-    // The edges that can cross a sample line, in order of their upper end,
-    // so that each row tests only the edges spanning it. Horizontal edges
-    // never cross. An edge with an end that is not a number is tested on
-    // every row by the plain rule (a comparison with it is false).
-    SmallList<Edge, 160> edges;
-    SmallList<Edge, 8> odd_edges;
-    for (size_t e = 0; e < n; ++e) {
-        const Point& a = pp[e];
-        const Point& b = pp[e + 1 == n ? 0 : e + 1];
-        const Edge edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, a.y < b.y ? a.y : b.y, a.y < b.y ? b.y : a.y};
-        if (!(a.y == a.y) || !(b.y == b.y)) {
-            odd_edges.push_back(edge);
-        } else if (a.y != b.y) {
-            edges.push_back(edge);
-        }
-    }
+    // The edges in order of their upper end, so that each row tests only
+    // the edges spanning it.
     Edge* ev = edges.data();
     const size_t ne = edges.size();
     if (ne < 24) {

@@ -45,7 +45,24 @@ struct BlendSolid {
 
     // A run of equal coverage, with the same result as blending its pixels
     // one by one.
-    void run(size_t i, size_t, size_t, size_t count, float c) {
+    [[gnu::always_inline]] void run(size_t i, size_t x, size_t r, size_t count, float c) {
+        if (plain) {
+            const float a = c * alpha;
+            if (!(a >= 0.004f)) return;
+            Colour* px = canvas.pixels.data() + i;
+            // A local copy: the pixel stores could otherwise alias the member.
+            const Colour paint = colour;
+            if (a > 0.996f) {
+                std::fill(px, px + count, paint);
+            } else {
+                mix_run(px, count, paint, uint32_t(256.0f * a));
+            }
+            return;
+        }
+        masked_run(i, x, r, count, c);
+    }
+
+    [[gnu::noinline]] void masked_run(size_t i, size_t, size_t, size_t count, float c) {
         const float a = c * alpha;
         if (canvas.mask_mode != MaskMode::Keep && canvas.mask_test) {
             for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
