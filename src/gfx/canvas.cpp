@@ -7,6 +7,11 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Rounds to nearest with halves away from zero and converts with
@@ -19,6 +24,26 @@ size_t round_to_size(float v) {
 }
 
 bool checked_mul(size_t a, size_t b, size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+
+// Fills walk the picture down its rows, each a long stride from the last,
+// so a large picture held in small pages spends much of a fill on page
+// table look-ups. Before the list is first written, ask for large pages
+// for it; a refusal changes nothing.
+template <class T>
+void assign_in_large_pages(std::vector<T>& list, size_t count, T value) {
+    list.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t bytes = count * sizeof(T);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (bytes >= (size_t(4) << 20) && page_size > 0) {
+        const uintptr_t page = uintptr_t(page_size);
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(list.data()) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(list.data()) + bytes) & ~(page - 1);
+        if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    list.assign(count, value);
+}
 
 }  // namespace
 
@@ -49,8 +74,8 @@ std::optional<Canvas> Canvas::try_create(size_t target_width, size_t target_heig
     }
     try {
         Canvas c;
-        c.pixels.assign(count, 0);
-        c.mask.assign(count, 0);
+        assign_in_large_pages<Colour>(c.pixels, count, 0);
+        assign_in_large_pages<uint8_t>(c.mask, count, 0);
         c.cover.assign(row, 0.0f);
         c.area.assign(row, 0.0f);
         c.width = fit.width;
