@@ -81,9 +81,14 @@ inline i32x4 splat_i(int32_t v) { return i32x4{v, v, v, v}; }
 inline f32x4 load4(const float* p) { return f32x4{p[0], p[1], p[2], p[3]}; }
 // All four lanes of a comparison mask are set.
 inline bool all4(i32x4 m) {
+#if defined(__SSE2__)
+    // A comparison lane is all ones or all zeros, so its sign bit tells.
+    return _mm_movemask_ps(_mm_castsi128_ps(__m128i(m))) == 0xF;
+#else
     uint64_t w[2];
     std::memcpy(w, &m, sizeof w);
     return (w[0] & w[1]) == ~uint64_t(0);
+#endif
 }
 inline f32x4 select4(i32x4 m, f32x4 a, f32x4 b) { return (f32x4)((m & (i32x4)a) | (~m & (i32x4)b)); }
 // floor_to_i32 of four lanes that all lie inside the i32 range, where it
@@ -260,11 +265,13 @@ struct ShadedPainter {
             const bool narrow = column + count < (size_t(1) << 31);
             for (size_t done = 0; done < count;) {
                 const size_t n = count - done < SPAN_BLOCK ? count - done : SPAN_BLOCK;
+                // A local copy: the stores to xs could otherwise alias it.
+                const float scale = canvas.scale;
                 if (narrow) {
                     const int32_t c0 = int32_t(column + done);
-                    for (size_t k = 0; k < n; ++k) xs[k] = (float(c0 + int32_t(k)) + 0.5f) / canvas.scale;
+                    for (size_t k = 0; k < n; ++k) xs[k] = (float(c0 + int32_t(k)) + 0.5f) / scale;
                 } else {
-                    for (size_t k = 0; k < n; ++k) xs[k] = (float(column + done + k) + 0.5f) / canvas.scale;
+                    for (size_t k = 0; k < n; ++k) xs[k] = (float(column + done + k) + 0.5f) / scale;
                 }
                 rule.span(y, xs, out, n);
                 for (size_t k = 0; k < n; ++k) out[k] = shade(out[k]);
