@@ -341,7 +341,10 @@ void flash_canvas(Canvas& canvas) {
 
 void draw_lightning(const World& world, Canvas& canvas) {
     flash_canvas(canvas);
-    float x = lightning_x(world.tick);
+    // tick + flash_ticks stays the same through one flash, so the bolt does
+    // not jump aside between its two showings when they straddle the turn
+    // of a 50-tick block.
+    float x = lightning_x(world.tick + world.flash_ticks);
     float y = 20.0f;
     canvas.tint.raw = true;
     for (;;) {

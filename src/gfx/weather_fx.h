@@ -12,5 +12,6 @@ struct RainStreak {
 };
 RainStreak rain_streak(uint32_t i, uint32_t tick, float k, float wind);
 
-// The x at which the lightning bolt starts; it holds for 50 ticks.
+// The x at which the lightning bolt starts; it holds for 50 ticks. The
+// painter passes tick + flash_ticks, which one whole flash shares.
 float lightning_x(uint32_t tick);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gfx/layers.h"
 #include "gfx/palette.h"
@@ -203,10 +204,30 @@ TEST(Lightning, MixesTheWholeCanvasOnlyOnItsFlashTicks) {
             EXPECT_EQ(p.canvas.pixels[i], want) << c.flash_ticks << " at " << i;
         }
         // The bolt itself, pure white, along its first segment.
-        const float x = lightning_x(w.tick);
+        const float x = lightning_x(w.tick + w.flash_ticks);
         bool white = false;
         for (float dx = -12; dx <= 12; dx += 0.5f) white |= pixel_at(p.canvas, x + dx, 22) == 0xffffffu;
         EXPECT_EQ(white, c.flash) << c.flash_ticks;
+    }
+}
+
+TEST(Lightning, BoltKeepsItsPlaceThroughOneFlash) {
+    // A flash shows at flash_ticks 4 and, two ticks on, at 2. Begun at
+    // these ticks its two showings fall either side of a 50-tick turn.
+    for (const uint32_t start : {48u, 49u, 0xFFFFFFFEu}) {
+        World first = empty_world(Weather::Calm);
+        first.tick = start;
+        first.flash_ticks = 4;
+        World second = first;
+        second.tick = start + 2;
+        second.flash_ticks = 2;
+        const Painted a = paint_stage(first, 1280, 960, 0);
+        const Painted b = paint_stage(second, 1280, 960, 0);
+        // The sky, where nothing but the flash and the bolt is painted.
+        const size_t rows = 210 * 2;
+        const std::vector<Colour> sky_a(a.canvas.pixels.begin(), a.canvas.pixels.begin() + rows * a.canvas.width);
+        const std::vector<Colour> sky_b(b.canvas.pixels.begin(), b.canvas.pixels.begin() + rows * b.canvas.width);
+        EXPECT_EQ(sky_a, sky_b) << start;
     }
 }
 
