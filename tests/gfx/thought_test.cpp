@@ -249,6 +249,37 @@ TEST(ThoughtPicture, ShapesWhereTheyBelong) {
         {"kite", 1.5f, -5.0f, 0xc8362c},
         {"kite", -1.5f, -5.0f, 0xe8a020},
         {"bird", 3.5f, -0.2f, 0xf0b030},  // the beak, facing +x
+        {"ship", -0.5f, -1.0f, 0xf6f6f2},   // the cabin
+        {"ship", 0.2f, -5.0f, 0x1c1e24},    // the funnel above it
+        {"ship", 0.0f, 6.2f, 0x4a96c8},     // the water under the hull
+        {"letter", 0.0f, 3.0f, 0xf6f6f2},
+        {"letter", 0.0f, -4.7f, 0x70787f},  // the top edge over the paper
+        {"home", 0.0f, -4.0f, 0xc8362c},    // the roof
+        {"home", 0.0f, 4.0f, 0x8a6238},     // the door over the wall
+        {"home", -4.0f, 3.0f, 0xc8c8c0},
+        {"zzz", -6.0f, -2.0f, 0x4a5a70},    // the largest Z's top bar
+        {"sun", 6.5f, 0.0f, 0xf2c838},      // the ray at angle 0
+        {"carrot", 0.0f, 0.0f, 0xe8742c},
+        {"carrot", 0.0f, -6.0f, 0x3c9a3c},  // the middle leaf
+        {"note", -4.0f, 4.0f, 0x1c1e24},
+        {"note", 2.0f, -5.5f, 0x1c1e24},    // the beam
+        {"storm", -4.0f, -3.0f, 0x70787f},
+        {"storm", 1.0f, 1.0f, 0xf2c838},    // the bolt over the cloud
+        {"rain", -4.0f, -3.0f, 0x9aa0a8},
+        {"lamp", 0.0f, -2.5f, 0xf2c838},    // the lantern
+        {"lamp", 0.0f, 3.6f, 0xc8362c},     // the band over the tower
+        {"lamp", 0.0f, 6.0f, 0xf6f6f2},
+        {"lamp", 0.0f, -6.0f, 0xc8362c},    // the roof
+        {"lamp", 6.0f, -3.5f, mix_colour(THOUGHT_FILL_DAY, 0xf2c838, 128)},  // the beam, alpha 0.5
+        {"exclaim", 0.0f, -4.0f, 0xc8362c},
+        {"exclaim", 0.0f, 6.0f, 0xc8362c},
+        {"boot", -1.0f, -3.0f, 0x4a3c2c},
+        {"boot", 7.5f, 6.5f, 0x1c1e24},     // the sole past the toe
+        {"bone", 0.0f, 0.0f, 0xe8e0d0},
+        {"bone", 5.5f, 1.6f, 0xe8e0d0},
+        {"sock", -0.5f, -5.2f, 0xc8362c},   // the stripe over the leg
+        {"sock", -0.5f, 0.0f, 0xe8e0d0},
+        {"sock", 3.0f, 3.5f, 0xe8e0d0},     // the foot toward +x
     };
     for (const Case& c : cases) {
         World w = thinking_world(c.word);
