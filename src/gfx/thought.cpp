@@ -39,6 +39,7 @@ struct Pen {
     Canvas& canvas;
     float bx;
     float by;
+    Colour fill;  // the bubble's
 
     void disc(float x, float y, float r, Colour colour, float alpha = 1.0f) const {
         fill_ellipse(canvas, bx + x, by + y, r, r, colour, alpha);
@@ -219,9 +220,9 @@ void picture_boot(const Pen& p) {
 
 void picture_moon(const Pen& p) {
     p.disc(0.0f, 0.0f, 7.0f, 0xf0ecd0);
-    // The bite is a fixed white, not the bubble's fill, so at night it
-    // shows faintly against the greyer fill.
-    p.disc(3.2f, -1.6f, 6.0f, WHITE);
+    // The bite takes the bubble's own fill: a fixed white would stand out
+    // against the greyer night fill as a second, brighter moon.
+    p.disc(3.2f, -1.6f, 6.0f, p.fill);
 }
 
 void picture_rain(const Pen& p) {
@@ -239,7 +240,14 @@ void picture_hat(const Pen& p) {
     draw_cap(p.canvas, frame, 0.0f, 0.8f);
 }
 
-void picture_kite(const Pen& p) { draw_kite(p.canvas, p.bx, p.by - 3.0f, 0.0f); }
+void picture_kite(const Pen& p) {
+    // The tail is longer than the bubble is high: it is cut a unit above
+    // the bubble's bottom instead of hanging out over the trail.
+    const float clip = p.canvas.clip_bottom;
+    p.canvas.clip_bottom = std::min(clip, p.by + 12.0f);
+    draw_kite(p.canvas, p.bx, p.by - 3.0f, 0.0f);
+    p.canvas.clip_bottom = clip;
+}
 
 void picture_bone(const Pen& p) {
     p.stroke(-5.0f, 0.0f, 5.0f, 0.0f, 1.0f, CREAM);
@@ -303,10 +311,10 @@ std::optional<ThoughtPlacement> thought_placement(const World& world) {
     return p;
 }
 
-bool draw_thought_picture(Canvas& canvas, std::string_view word, float bx, float by) {
+bool draw_thought_picture(Canvas& canvas, std::string_view word, float bx, float by, Colour fill) {
     for (const Picture& pic : PICTURES) {
         if (pic.word == word) {
-            pic.paint(Pen{canvas, bx, by});
+            pic.paint(Pen{canvas, bx, by, fill});
             return true;
         }
     }
@@ -333,6 +341,6 @@ void draw_thought_icon(const World& world, Canvas& canvas) {
     fill_ellipse(canvas, bx, by, 17.8f, 13.8f, outline, 1.0f);
     fill_ellipse(canvas, bx, by, THOUGHT_RX, THOUGHT_RY, fill, 1.0f);
 
-    draw_thought_picture(canvas, *world.keeper.thought, bx, by);
+    draw_thought_picture(canvas, *world.keeper.thought, bx, by, fill);
     canvas.tint.raw = was_raw;
 }

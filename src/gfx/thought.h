@@ -33,7 +33,8 @@ struct ThoughtPlacement {
 std::optional<ThoughtPlacement> thought_placement(const World& world);
 
 // Paints the picture of a thought word centred on (bx, by) with the
-// canvas as it is (the caller decides about raw). Returns false, having
-// painted nothing, for a word that is not one of the picture words; the
-// match is exact and case-sensitive.
-bool draw_thought_picture(Canvas& canvas, std::string_view word, float bx, float by);
+// canvas as it is (the caller decides about raw), on a bubble filled with
+// `fill`. Returns false, having painted nothing, for a word that is not one
+// of the picture words; the match is exact and case-sensitive.
+bool draw_thought_picture(Canvas& canvas, std::string_view word, float bx, float by,
+                          Colour fill = THOUGHT_FILL_DAY);

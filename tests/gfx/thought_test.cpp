@@ -234,7 +234,7 @@ TEST(ThoughtPicture, ShapesWhereTheyBelong) {
         {"question", 0.0f, 5.5f, 0x1c1e24},
         {"question", -2.4f, -5.4f, 0x1c1e24},  // the hook, upper left
         {"moon", -5.0f, 2.5f, 0xf0ecd0},
-        {"moon", 3.2f, -1.6f, 0xf6f6f2},
+        {"moon", 3.2f, -1.6f, THOUGHT_FILL_DAY},  // the bite, in the bubble's fill
         {"anger", -1.6f, -4.0f, 0xc8362c},
         {"anger", 4.0f, 1.6f, 0xc8362c},
         {"star", 0.0f, -6.0f, 0xf2c838},  // the tip straight above
@@ -286,6 +286,47 @@ TEST(ThoughtPicture, ShapesWhereTheyBelong) {
         Canvas canvas = filled_canvas(2560, 1920, 0x000000);  // scale 4
         draw_thought_icon(w, canvas);
         EXPECT_EQ(pixel_at(canvas, 281 + c.x, 249 + c.y), c.colour) << c.word << " at " << c.x << "," << c.y;
+    }
+}
+
+// The moon's bite takes the bubble's fill at every hour, so the crescent
+// reads also on the greyer night bubble.
+TEST(ThoughtPicture, MoonBiteIsTheBubbleFill) {
+    struct Case {
+        TimeOfDay time;
+        Colour fill;
+    };
+    const Case cases[] = {{TimeOfDay::Day, THOUGHT_FILL_DAY}, {TimeOfDay::Night, THOUGHT_FILL_NIGHT}};
+    for (const Case& c : cases) {
+        World w = thinking_world("moon");
+        w.time_of_day = c.time;
+        Canvas canvas = filled_canvas(2560, 1920, 0x000000);
+        draw_thought_icon(w, canvas);
+        EXPECT_EQ(pixel_at(canvas, 281 + 3.2f, 249 - 1.6f), c.fill);
+        EXPECT_EQ(pixel_at(canvas, 281 + 6.0f, 249 - 4.0f), c.fill);
+        EXPECT_EQ(pixel_at(canvas, 281 - 5.0f, 249 + 2.5f), 0xf0ecd0u);
+    }
+}
+
+// The kite's tail is cut inside the bubble: below y by + 12 the picture
+// adds nothing to the empty bubble, and the canvas's clip is as it was.
+TEST(ThoughtPicture, KiteTailStaysInsideTheBubble) {
+    for (const float clip : {480.0f, 255.0f}) {
+        Canvas kite = filled_canvas(1280, 960, 0x000000);
+        Canvas empty = filled_canvas(1280, 960, 0x000000);
+        kite.clip_bottom = clip;
+        empty.clip_bottom = clip;
+        draw_thought_icon(thinking_world("kite"), kite);
+        draw_thought_icon(thinking_world("nothing"), empty);
+        EXPECT_EQ(kite.clip_bottom, clip);
+        for (size_t row = size_t((249 + 12) * 2); row < kite.height; ++row) {
+            for (size_t col = 0; col < kite.width; ++col) {
+                const size_t i = row * kite.width + col;
+                ASSERT_EQ(kite.pixels[i], empty.pixels[i]) << clip << " at " << col << "," << row;
+            }
+        }
+        // The diamond itself is there.
+        EXPECT_NE(kite.pixels, empty.pixels) << clip;
     }
 }
 
