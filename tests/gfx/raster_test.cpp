@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -31,12 +32,28 @@ struct Recorder {
     }
 };
 
+// The same, also taking runs of equal coverage, which the rasteriser hands
+// on in one call where it can.
+struct RunRecorder : Recorder {
+    bool run_ok = true;
+    void run(size_t i, size_t x, size_t y, size_t count, float c) {
+        if (count == 0) run_ok = false;
+        for (size_t k = 0; k < count; ++k) (*this)(i + k, x + k, y, c);
+    }
+};
+
+template <class Rec = Recorder>
 std::vector<float> rasterise(Canvas& canvas, const std::vector<Point>& pts) {
-    Recorder rec{std::vector<float>(canvas.width * canvas.height, 0.0f), canvas.width};
+    Rec rec{};
+    rec.cov.assign(canvas.width * canvas.height, 0.0f);
+    rec.width = canvas.width;
     rasterise_polygon(canvas, pts, rec);
     EXPECT_TRUE(rec.in_order);
     EXPECT_TRUE(rec.in_range);
     EXPECT_TRUE(rec.index_ok);
+    if constexpr (std::is_same_v<Rec, RunRecorder>) {
+        EXPECT_TRUE(rec.run_ok);
+    }
     return rec.cov;
 }
 
@@ -259,6 +276,12 @@ TEST(Rasteriser, SameBitsAsThePlainRule) {
             for (size_t i = 0; i < got.size(); ++i) {
                 ASSERT_EQ(got[i], want[i]) << "scale " << s.scale << " trial " << trial << " pixel " << i % s.w
                                            << "," << i / s.w;
+            }
+            const std::vector<float> by_runs = rasterise<RunRecorder>(canvas, pts);
+            ASSERT_TRUE(scratch_zero(canvas));
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(by_runs[i], want[i]) << "runs, scale " << s.scale << " trial " << trial << " pixel "
+                                               << i % s.w << "," << i / s.w;
             }
         }
     }
