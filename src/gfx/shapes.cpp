@@ -26,7 +26,14 @@ struct BlendSolid {
     uint16_t weight_of_mask[256];  // filled before first use
 
     BlendSolid(Canvas& c, Colour shaded, float a)
-        : canvas(c), colour(shaded), alpha(a), plain(!c.mask_test && c.mask_mode == MaskMode::Keep) {}
+        : canvas(c),
+          colour(shaded),
+          alpha(a),
+          pixels(c.pixels.data()),
+          plain(!c.mask_test && c.mask_mode == MaskMode::Keep) {}
+
+    // The picture's pixels, which no fill resizes.
+    Colour* pixels;
 
     // In front of the scenery with the mask kept (most fills), blending
     // needs neither the mask nor its update.
@@ -39,8 +46,12 @@ struct BlendSolid {
         }
         const float a = c * alpha;
         if (!(a >= 0.004f)) return;
-        Colour* px = canvas.pixels.data();
-        px[i] = a > 0.996f ? colour : mix_colour(px[i], colour, uint32_t(256.0f * a));
+        const Colour paint = colour;
+        if (a > 0.996f) {
+            pixels[i] = paint;
+        } else {
+            pixels[i] = mix_colour(pixels[i], paint, uint32_t(256.0f * a));
+        }
     }
 
     // A run of equal coverage, with the same result as blending its pixels
@@ -49,7 +60,7 @@ struct BlendSolid {
         if (plain) {
             const float a = c * alpha;
             if (!(a >= 0.004f)) return;
-            Colour* px = canvas.pixels.data() + i;
+            Colour* px = pixels + i;
             // A local copy: the pixel stores could otherwise alias the member.
             const Colour paint = colour;
             if (a > 0.996f) {
