@@ -188,7 +188,7 @@ void draw_bird(Canvas& canvas, float x, float y, float wing, float size, Colour 
     // Offsets in units of the size; side -1 is the left wing, +1 the right.
     auto p = [&](float ox, float oy) { return Point{x + dir * ox * s, y + oy * s}; };
     for (const float side : {1.0f, -1.0f}) {
-        const float m = -side;  // the wing as written is the left one
+        const float m = -side;  // the points below are those of the left wing
         const Point wing_pts[5] = {
             p(m * 0, -0.12f),
             p(m * 0.9f, -0.24f - 0.55f * w),
