@@ -25,19 +25,24 @@ World aurora_night() {
 // Stars, aurora, moon and the calm weather's clouds over the cached
 // scenery; the pixels are not restored between runs, which costs the
 // stage nothing extra.
-void BM_SkyStageWithAurora(benchmark::State& state) {
-    Canvas canvas = Canvas::create(size_t(state.range(0)), size_t(state.range(1)));
-    const World world = aurora_night();
-    const FrameSetup s = begin_frame(world, canvas);
+// The sky stage alone, entered with the settings the frame gives it.
+void time_sky_stage(benchmark::State& state, const World& world, Canvas& canvas, const Palette& palette) {
     for (auto _ : state) {
         canvas.mask_test = true;
         canvas.tint.raw = true;
         canvas.clip_bottom = 200.0f;
-        draw_sky_layers(world, canvas, s.palette);
+        draw_sky_layers(world, canvas, palette);
         benchmark::DoNotOptimize(canvas.pixels.data());
     }
     state.counters["pixels"] = benchmark::Counter(double(canvas.pixels.size()) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
+}
+
+void BM_SkyStageWithAurora(benchmark::State& state) {
+    Canvas canvas = Canvas::create(size_t(state.range(0)), size_t(state.range(1)));
+    const World world = aurora_night();
+    const FrameSetup s = begin_frame(world, canvas);
+    time_sky_stage(state, world, canvas, s.palette);
 }
 BENCHMARK(BM_SkyStageWithAurora)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 
@@ -49,15 +54,7 @@ void BM_SkyAuroraAlone(benchmark::State& state) {
     world.clouds.clear();
     FrameSetup s = begin_frame(world, canvas);
     s.palette.night_level = 0.0f;  // no stars
-    for (auto _ : state) {
-        canvas.mask_test = true;
-        canvas.tint.raw = true;
-        canvas.clip_bottom = 200.0f;
-        draw_sky_layers(world, canvas, s.palette);
-        benchmark::DoNotOptimize(canvas.pixels.data());
-    }
-    state.counters["pixels"] = benchmark::Counter(double(canvas.pixels.size()) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    time_sky_stage(state, world, canvas, s.palette);
 }
 BENCHMARK(BM_SkyAuroraAlone)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 
