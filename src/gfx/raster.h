@@ -258,6 +258,48 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const size_t r1 = std::min(height, to_index(fmax_(0.0f, fmin_(std::ceil(max_y), std::ceil(c)))));
     if (r0 >= r1) return;
 
+    // One bit per scratch cell written during the current row: between two
+    // written cells the coverage is constant, so those runs are handed on
+    // without reading the scratch rows cell by cell. The record covers the
+    // shape's own columns only (with a margin for the rounding of the
+    // crossings), so its cost follows the shape, not the canvas.
+    size_t col_lo = 0;
+    size_t col_hi = width + 1;
+    // A crossing that is not a number lands at 0 or at the width.
+    if (!odd_x && odd_edges.size() == 0 && min_x > -1.0e6f && max_x < 1.0e6f) {
+        const size_t lo = std::min(to_index(std::floor(min_x)), width);
+        col_lo = lo > 2 ? lo - 2 : 0;
+        col_hi = std::min(width + 1, to_index(max_x) + 3);
+        if (col_hi < col_lo) col_hi = col_lo;
+    }
+    // Rows of the picture lie far apart in memory, so the pixels at a
+    // row's ends would each wait for memory when first read. They are
+    // fetched a few rows ahead at the columns the last row touched, which
+    // move little from row to row: [pf_a0, pf_a1] at the left end and
+    // [pf_b0, pf_b1] at the right. A narrow shape spends little time per
+    // row, so it fetches more rows ahead (most such shapes, all of them).
+    const size_t ahead = col_hi - col_lo < 64 ? 8 : 3;
+    const Colour* pixel_rows = canvas.pixels.data();
+    size_t pf_a0 = std::min(col_lo, width - 1);
+    size_t pf_b1 = std::min(col_hi, width - 1);
+    size_t pf_a1 = pf_a0;
+    size_t pf_b0 = pf_b1;
+    auto prefetch_row = [&](size_t row) {
+        const Colour* base = pixel_rows + row * width;
+        if (pf_b1 - pf_a0 < 128) {
+            for (size_t x = pf_a0; x <= pf_b1; x += 16) __builtin_prefetch(base + x, 1, 3);
+        } else {
+            const size_t a_end = std::min(pf_a1, pf_a0 + 48);
+            for (size_t x = pf_a0; x <= a_end; x += 16) __builtin_prefetch(base + x, 1, 3);
+            const size_t b_start = std::max(pf_b0, pf_b1 - 48);
+            for (size_t x = b_start; x < pf_b1; x += 16) __builtin_prefetch(base + x, 1, 3);
+        }
+        __builtin_prefetch(base + pf_b1, 1, 3);
+    };
+    // The first rows are fetched before the edges are set up, so that
+    // their wait overlaps that work.
+    for (size_t r = r0; r < r1 && r < r0 + ahead; ++r) prefetch_row(r);
+
     float* cover = canvas.cover.data();
     float* area = canvas.area.data();
 
@@ -281,20 +323,6 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     SmallList<uint32_t, 160> active;
     size_t next_edge = 0;
 
-    // One bit per scratch cell written during the current row: between two
-    // written cells the coverage is constant, so those runs are handed on
-    // without reading the scratch rows cell by cell. The record covers the
-    // shape's own columns only (with a margin for the rounding of the
-    // crossings), so its cost follows the shape, not the canvas.
-    size_t col_lo = 0;
-    size_t col_hi = width + 1;
-    // A crossing that is not a number lands at 0 or at the width.
-    if (!odd_x && odd_edges.size() == 0 && min_x > -1.0e6f && max_x < 1.0e6f) {
-        const size_t lo = std::min(to_index(std::floor(min_x)), width);
-        col_lo = lo > 2 ? lo - 2 : 0;
-        col_hi = std::min(width + 1, to_index(max_x) + 3);
-        if (col_hi < col_lo) col_hi = col_lo;
-    }
     // A narrow shape's rows are walked cell by cell: that costs less than
     // keeping the record.
     const bool narrow = col_hi - col_lo < 48;
@@ -332,28 +360,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         push_crossings(edge_crossings(e, ys, xs) & lane_mask, xs);
     };
 
-    // Rows of the picture lie far apart in memory, so the pixels at a
-    // row's ends would each wait for memory when first read. They are
-    // fetched a few rows ahead at the columns the last row touched, which
-    // move little from row to row.
-    constexpr size_t AHEAD = 3;
-    const Colour* pixel_rows = canvas.pixels.data();
-    size_t pf_lo = std::min(col_lo, width - 1);
-    size_t pf_hi = std::min(col_hi, width - 1);
-    auto prefetch_row = [&](size_t row) {
-        const Colour* base = pixel_rows + row * width;
-        if (pf_hi - pf_lo < 64) {
-            for (size_t x = pf_lo; x <= pf_hi; x += 16) __builtin_prefetch(base + x, 1, 3);
-            __builtin_prefetch(base + pf_hi, 1, 3);
-        } else {
-            __builtin_prefetch(base + pf_lo, 1, 3);
-            __builtin_prefetch(base + pf_hi, 1, 3);
-        }
-    };
-    for (size_t r = r0; r < r1 && r < r0 + AHEAD; ++r) prefetch_row(r);
-
     for (size_t r = r0; r < r1; ++r) {
-        if (r + AHEAD < r1) prefetch_row(r + AHEAD);
+        if (r + ahead < r1) prefetch_row(r + ahead);
         const float fr = float(r);
         unsigned lines = 0;
         for (unsigned k = 0; k < 4; ++k) {
@@ -442,8 +450,10 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 // Every written cell lies in [l0, l1] or [q0, q1]; the cells
                 // between hold zero, so their coverage is the running sum.
                 l1 = std::min(l1, q1);
-                pf_lo = std::min(l0, width - 1);
-                pf_hi = std::min(q1, width - 1);
+                pf_a0 = std::min(l0, width - 1);
+                pf_a1 = std::min(l1, width - 1);
+                pf_b0 = std::min(q0, width - 1);
+                pf_b1 = std::min(q1, width - 1);
                 float acc = 0.0f;
                 auto walk = [&](size_t from, size_t to) {
                     for (size_t x = from; x <= to; ++x) {
@@ -514,8 +524,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             }
         }
         if (!any) continue;
-        pf_lo = std::min(min_col, width - 1);
-        pf_hi = std::min(max_col, width - 1);
+        pf_a0 = pf_a1 = std::min(min_col, width - 1);
+        pf_b0 = pf_b1 = std::min(max_col, width - 1);
 
         float acc = 0.0f;
         if (narrow) {

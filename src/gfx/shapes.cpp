@@ -116,6 +116,38 @@ struct BlendSolid {
     }
 };
 
+// BlendSolid in front of the scenery with the mask kept, the case of most
+// fills: a per-pixel function with no mask branch at all.
+struct BlendPlain {
+    Colour* pixels;
+    Colour colour;
+    float alpha;
+
+    void operator()(size_t i, size_t, size_t, float c) {
+        const float a = c * alpha;
+        if (!(a >= 0.004f)) return;
+        const Colour paint = colour;
+        if (a > 0.996f) {
+            pixels[i] = paint;
+        } else {
+            pixels[i] = mix_colour(pixels[i], paint, uint32_t(256.0f * a));
+        }
+    }
+
+    [[gnu::always_inline]] void run(size_t i, size_t, size_t, size_t count, float c) {
+        const float a = c * alpha;
+        if (!(a >= 0.004f)) return;
+        Colour* px = pixels + i;
+        // A local copy: the pixel stores could otherwise alias the member.
+        const Colour paint = colour;
+        if (a > 0.996f) {
+            std::fill(px, px + count, paint);
+        } else {
+            mix_run(px, count, paint, uint32_t(256.0f * a));
+        }
+    }
+};
+
 // Point lists of the primitives are small and bounded, so they live on the
 // stack.
 template <size_t N>
@@ -133,7 +165,13 @@ float exact_trig(double v) { return std::abs(v) < 1e-12 ? 0.0f : float(v); }
 }  // namespace
 
 void fill_polygon(Canvas& canvas, std::span<const Point> points, Colour colour, float alpha) {
-    BlendSolid f{canvas, shade_colour(canvas, colour), alpha};
+    const Colour shaded = shade_colour(canvas, colour);
+    if (!canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
+        BlendPlain f{canvas.pixels.data(), shaded, alpha};
+        rasterise_polygon(canvas, points, f);
+        return;
+    }
+    BlendSolid f{canvas, shaded, alpha};
     rasterise_polygon(canvas, points, f);
 }
 
