@@ -14,110 +14,8 @@ float clampf(float v, float lo, float hi) { return std::fmin(hi, std::fmax(lo, v
 // Truncation with saturation: negative and not-a-number give 0.
 size_t trunc_count(float v) { return v > 0.0f ? size_t(v) : 0; }
 
-// The per-pixel function of fill_polygon: one shaded colour, one alpha.
-struct BlendSolid {
-    Canvas& canvas;
-    Colour colour;
-    float alpha;
-    // Behind the scenery: the blend weight for each mask value at the
-    // coverage `table_for` (0 = nothing painted, 256 = stored), worked
-    // out by the same expressions as blend_pixel.
-    float table_for = -1.0f;
-    uint16_t weight_of_mask[256];  // filled before first use
-
-    BlendSolid(Canvas& c, Colour shaded, float a)
-        : canvas(c),
-          colour(shaded),
-          alpha(a),
-          pixels(c.pixels.data()),
-          plain(!c.mask_test && c.mask_mode == MaskMode::Keep) {}
-
-    // The picture's pixels, which no fill resizes.
-    Colour* pixels;
-
-    // In front of the scenery with the mask kept (most fills), blending
-    // needs neither the mask nor its update.
-    bool plain = false;
-
-    void operator()(size_t i, size_t, size_t, float c) {
-        if (!plain) {
-            blend_pixel(canvas, i, colour, c * alpha);
-            return;
-        }
-        const float a = c * alpha;
-        if (!(a >= 0.004f)) return;
-        const Colour paint = colour;
-        if (a > 0.996f) {
-            pixels[i] = paint;
-        } else {
-            pixels[i] = mix_colour(pixels[i], paint, uint32_t(256.0f * a));
-        }
-    }
-
-    // A run of equal coverage, with the same result as blending its pixels
-    // one by one.
-    [[gnu::always_inline]] void run(size_t i, size_t x, size_t r, size_t count, float c) {
-        if (plain) {
-            const float a = c * alpha;
-            if (!(a >= 0.004f)) return;
-            Colour* px = pixels + i;
-            // A local copy: the pixel stores could otherwise alias the member.
-            const Colour paint = colour;
-            if (a > 0.996f) {
-                std::fill(px, px + count, paint);
-            } else {
-                mix_run(px, count, paint, uint32_t(256.0f * a));
-            }
-            return;
-        }
-        masked_run(i, x, r, count, c);
-    }
-
-    [[gnu::noinline]] void masked_run(size_t i, size_t, size_t, size_t count, float c) {
-        const float a = c * alpha;
-        if (canvas.mask_mode != MaskMode::Keep && canvas.mask_test) {
-            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
-            return;
-        }
-        if (!(a >= 0.004f)) return;  // the mask test only lowers it further
-        Colour* px = canvas.pixels.data() + i;
-        // A local copy: the pixel stores could otherwise alias the member.
-        const Colour paint = colour;
-        if (!canvas.mask_test) {
-            if (a > 0.996f) {
-                std::fill(px, px + count, paint);
-            } else {
-                mix_run(px, count, paint, uint32_t(256.0f * a));
-            }
-            if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
-            return;
-        }
-        if (count < 64) {
-            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
-            return;
-        }
-        if (a != table_for) {
-            for (uint32_t m = 0; m < 256; ++m) {
-                const float am = a * ((255.0f - float(m)) * 0.003921569f);
-                weight_of_mask[m] = !(am >= 0.004f) ? 0 : (am > 0.996f ? 256 : uint16_t(256.0f * am));
-            }
-            table_for = a;
-        }
-        const uint8_t* mask = canvas.mask.data() + i;
-        uint16_t weights[256];
-        std::copy(weight_of_mask, weight_of_mask + 256, weights);
-        // Selects instead of branches: the mask varies from pixel to pixel.
-        for (size_t k = 0; k < count; ++k) {
-            const uint32_t w = weights[mask[k]];
-            const Colour old = px[k];
-            const Colour mixed = mix_colour(old, paint, w);
-            px[k] = w == 0 ? old : (w == 256 ? paint : mixed);
-        }
-    }
-};
-
-// BlendSolid in front of the scenery with the mask kept, the case of most
-// fills: a per-pixel function with no mask branch at all.
+// The per-pixel function of fill_polygon in front of the scenery with the
+// mask kept, the case of most fills: no mask branch at all.
 struct BlendPlain {
     Colour* pixels;
     Colour colour;
@@ -144,6 +42,63 @@ struct BlendPlain {
             std::fill(px, px + count, paint);
         } else {
             mix_run(px, count, paint, uint32_t(256.0f * a));
+        }
+    }
+};
+
+// The per-pixel function of fill_polygon behind the scenery or while the
+// mask changes: one shaded colour, one alpha.
+struct BlendSolid {
+    Canvas& canvas;
+    Colour colour;
+    float alpha;
+    // Behind the scenery: the blend weight for each mask value at the
+    // coverage `table_for` (0 = nothing painted, 256 = stored), worked
+    // out by the same expressions as blend_pixel.
+    float table_for = -1.0f;
+    uint16_t weight_of_mask[256];  // filled before first use
+
+    BlendSolid(Canvas& c, Colour shaded, float a) : canvas(c), colour(shaded), alpha(a) {}
+
+    void operator()(size_t i, size_t, size_t, float c) { blend_pixel(canvas, i, colour, c * alpha); }
+
+    // A run of equal coverage, with the same result as blending its pixels
+    // one by one.
+    void run(size_t i, size_t x, size_t r, size_t count, float c) {
+        const float a = c * alpha;
+        if (canvas.mask_mode != MaskMode::Keep && canvas.mask_test) {
+            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+            return;
+        }
+        if (!(a >= 0.004f)) return;  // the mask test only lowers it further
+        if (!canvas.mask_test) {
+            BlendPlain{canvas.pixels.data(), colour, alpha}.run(i, x, r, count, c);
+            if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
+            return;
+        }
+        if (count < 64) {
+            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
+            return;
+        }
+        if (a != table_for) {
+            for (uint32_t m = 0; m < 256; ++m) {
+                const float am = a * ((255.0f - float(m)) * 0.003921569f);
+                weight_of_mask[m] = !(am >= 0.004f) ? 0 : (am > 0.996f ? 256 : uint16_t(256.0f * am));
+            }
+            table_for = a;
+        }
+        Colour* px = canvas.pixels.data() + i;
+        // A local copy: the pixel stores could otherwise alias the member.
+        const Colour paint = colour;
+        const uint8_t* mask = canvas.mask.data() + i;
+        uint16_t weights[256];
+        std::copy(weight_of_mask, weight_of_mask + 256, weights);
+        // Selects instead of branches: the mask varies from pixel to pixel.
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t w = weights[mask[k]];
+            const Colour old = px[k];
+            const Colour mixed = mix_colour(old, paint, w);
+            px[k] = w == 0 ? old : (w == 256 ? paint : mixed);
         }
     }
 };
