@@ -229,24 +229,85 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     float min_x = 3.4028235e38f;
     float max_x = -3.4028235e38f;
     bool odd_x = false;  // an x that is not a finite number
-    const Point first{points[0].x * scale, points[0].y * scale};
-    Point last_point = first;
-    for (size_t i = 0; i < n; ++i) {
-        const Point q = i == 0 ? first : Point{points[i].x * scale, points[i].y * scale};
-        if (i > 0) add_edge(last_point, q);
-        last_point = q;
-        if (q.y == q.y) {
-            if (q.y < min_y) min_y = q.y;
-            if (q.y > max_y) max_y = q.y;
+    // An outline of a few finite points, the common case, keeps its edges'
+    // vertical ranges side by side, so that each row finds the edges that
+    // span it with a few comparisons instead of a sorted walk.
+    constexpr size_t few_max = 64;
+    alignas(16) float few_lo[few_max];
+    alignas(16) float few_hi[few_max];
+    bool few = false;
+#if defined(__SSE2__)
+    if (n <= few_max) {
+        alignas(16) Point q[few_max + 2];
+        const float* in = reinterpret_cast<const float*>(points.data());
+        const __m128 s4 = _mm_set1_ps(scale);
+        __m128 lo4 = _mm_set1_ps(3.4028235e38f);
+        __m128 hi4 = _mm_set1_ps(-3.4028235e38f);
+        __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + 2 * i), s4);
+            _mm_store_ps(reinterpret_cast<float*>(q + i), v);
+            finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()));
+            lo4 = _mm_min_ps(lo4, v);
+            hi4 = _mm_max_ps(hi4, v);
         }
-        if (std::isfinite(q.x)) {
-            if (q.x < min_x) min_x = q.x;
-            if (q.x > max_x) max_x = q.x;
-        } else {
-            odd_x = true;
+        if (i < n) {
+            const __m128 v = _mm_mul_ps(_mm_setr_ps(in[2 * i], in[2 * i + 1], in[0], in[1]), s4);
+            _mm_store_ps(reinterpret_cast<float*>(q + i), v);
+            finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()));
+            lo4 = _mm_min_ps(lo4, v);
+            hi4 = _mm_max_ps(hi4, v);
+        }
+        if (_mm_movemask_ps(finite) == 15) {
+            few = true;
+            alignas(16) float lo[4];
+            alignas(16) float hi[4];
+            _mm_store_ps(lo, lo4);
+            _mm_store_ps(hi, hi4);
+            min_x = std::min(lo[0], lo[2]);
+            min_y = std::min(lo[1], lo[3]);
+            max_x = std::max(hi[0], hi[2]);
+            max_y = std::max(hi[1], hi[3]);
+            q[n] = q[0];
+            for (size_t k = 0; k < n; ++k) {
+                const Point a = q[k];
+                const Point b = q[k + 1];
+                if (a.y == b.y) continue;
+                const float ylo = a.y < b.y ? a.y : b.y;
+                const float yhi = a.y < b.y ? b.y : a.y;
+                few_lo[edges.size()] = ylo;
+                few_hi[edges.size()] = yhi;
+                edges.push_back(Edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, ylo, yhi});
+            }
+            // Padding that spans no row.
+            for (size_t k = edges.size(); k % 4 != 0; ++k) {
+                few_lo[k] = 3.4028235e38f;
+                few_hi[k] = -3.4028235e38f;
+            }
         }
     }
-    add_edge(last_point, first);
+#endif
+    if (!few) {
+        const Point first{points[0].x * scale, points[0].y * scale};
+        Point last_point = first;
+        for (size_t i = 0; i < n; ++i) {
+            const Point q = i == 0 ? first : Point{points[i].x * scale, points[i].y * scale};
+            if (i > 0) add_edge(last_point, q);
+            last_point = q;
+            if (q.y == q.y) {
+                if (q.y < min_y) min_y = q.y;
+                if (q.y > max_y) max_y = q.y;
+            }
+            if (std::isfinite(q.x)) {
+                if (q.x < min_x) min_x = q.x;
+                if (q.x > max_x) max_x = q.x;
+            } else {
+                odd_x = true;
+            }
+        }
+        add_edge(last_point, first);
+    }
     if (std::isinf(min_y) || std::isinf(max_y)) return;
 
     const size_t width = canvas.width;
@@ -307,7 +368,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // the edges spanning it.
     Edge* ev = edges.data();
     const size_t ne = edges.size();
-    if (ne < 24) {
+    if (few) {
+        // No order needed.
+    } else if (ne < 24) {
         for (size_t i = 1; i < ne; ++i) {
             const Edge v = ev[i];
             size_t j = i;
@@ -376,19 +439,36 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 
         const float y_first = ys[0];
         const float y_last = ys[lines - 1];
-        while (next_edge < ne && ev[next_edge].ylo <= y_last) active.push_back(uint32_t(next_edge++));
-        // Sample lines only move down, so an edge whose lower end is
-        // passed never comes back.
         uint32_t* act = active.data();
-        size_t na = active.size();
-        for (size_t i = 0; i < na;) {
-            if (ev[act[i]].yhi <= y_first) {
-                act[i] = act[--na];
-                continue;
+        size_t na = 0;
+        if (few) {
+#if defined(__SSE2__)
+            const __m128 first4 = _mm_set1_ps(y_first);
+            const __m128 last4 = _mm_set1_ps(y_last);
+            for (size_t g = 0; g < ne; g += 4) {
+                unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_load_ps(few_lo + g), last4),
+                                                                    _mm_cmpgt_ps(_mm_load_ps(few_hi + g), first4))));
+                while (bits != 0) {
+                    act[na++] = uint32_t(g + unsigned(__builtin_ctz(bits)));
+                    bits &= bits - 1;
+                }
             }
-            ++i;
+#endif
+        } else {
+            while (next_edge < ne && ev[next_edge].ylo <= y_last) active.push_back(uint32_t(next_edge++));
+            // Sample lines only move down, so an edge whose lower end is
+            // passed never comes back.
+            act = active.data();
+            na = active.size();
+            for (size_t i = 0; i < na;) {
+                if (ev[act[i]].yhi <= y_first) {
+                    act[i] = act[--na];
+                    continue;
+                }
+                ++i;
+            }
+            active.resize_keep(na);
         }
-        active.resize_keep(na);
 
         const size_t row_base = r * width;
         // The common row of a convex outline: every sample line crosses it
