@@ -36,6 +36,20 @@ inline size_t to_index(float v) {
 inline float fmin_(float a, float b) { return std::fmin(a, b); }
 inline float fmax_(float a, float b) { return std::fmax(a, b); }
 
+// std::floor and std::ceil without a library call where the target has no
+// rounding instruction: the same value for every input (a float of 2^23
+// or more is whole already; infinities and not-a-number pass through).
+inline float floor_(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    const float t = float(int32_t(v));
+    return t > v ? t - 1.0f : (t == 0.0f ? std::copysign(0.0f, v) : t);
+}
+inline float ceil_(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    const float t = float(int32_t(v));
+    return t < v ? t + 1.0f : (t == 0.0f ? std::copysign(0.0f, v) : t);
+}
+
 // Key of the IEEE total order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
 // Comparing these integers is a strict weak order for every bit pattern,
 // so no NaN can upset a sort.
@@ -238,7 +252,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     bool few = false;
 #if defined(__SSE2__)
     if (n <= few_max) {
-        alignas(16) Point q[few_max + 2];
+        // Scaled points as x, y pairs; left unset, only what is stored is read.
+        alignas(16) float qf[2 * few_max + 4];
+        Point* q = reinterpret_cast<Point*>(qf);
         const float* in = reinterpret_cast<const float*>(points.data());
         const __m128 s4 = _mm_set1_ps(scale);
         __m128 lo4 = _mm_set1_ps(3.4028235e38f);
@@ -315,8 +331,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const float fheight = float(height);
     const float fwidth = float(width);
     const float c = fmin_(scale * canvas.clip_bottom, fheight);
-    const size_t r0 = to_index(std::floor(min_y));
-    const size_t r1 = std::min(height, to_index(fmax_(0.0f, fmin_(std::ceil(max_y), std::ceil(c)))));
+    const size_t r0 = to_index(floor_(min_y));
+    const size_t r1 = std::min(height, to_index(fmax_(0.0f, fmin_(ceil_(max_y), ceil_(c)))));
     if (r0 >= r1) return;
 
     // One bit per scratch cell written during the current row: between two
@@ -328,7 +344,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     size_t col_hi = width + 1;
     // A crossing that is not a number lands at 0 or at the width.
     if (!odd_x && odd_edges.size() == 0 && min_x > -1.0e6f && max_x < 1.0e6f) {
-        const size_t lo = std::min(to_index(std::floor(min_x)), width);
+        const size_t lo = std::min(to_index(floor_(min_x)), width);
         col_lo = lo > 2 ? lo - 2 : 0;
         col_hi = std::min(width + 1, to_index(max_x) + 3);
         if (col_hi < col_lo) col_hi = col_lo;

@@ -107,10 +107,14 @@ struct BlendSolid {
 // stack.
 template <size_t N>
 struct Points {
-    std::array<Point, N> p;
+    // Left unset: only the points added are read.
+    union Storage {
+        Point p[N];
+        Storage() {}
+    } s;
     size_t n = 0;
-    void add(float x, float y) { p[n++] = Point{x, y}; }
-    std::span<const Point> span() const { return {p.data(), n}; }
+    void add(float x, float y) { s.p[n++] = Point{x, y}; }
+    std::span<const Point> span() const { return {s.p, n}; }
 };
 
 // A sine or cosine of a whole number of degrees as f32, with the zeros of
@@ -362,7 +366,7 @@ void fill_frame_shape(Canvas& canvas, const Frame& frame, const Point* points, s
     constexpr size_t LOCAL = 64;
     if (count <= LOCAL) {
         Points<LOCAL> pts;
-        for (size_t i = 0; i < count; ++i) pts.p[pts.n++] = frame_point(frame, points[i].x, points[i].y);
+        for (size_t i = 0; i < count; ++i) pts.s.p[pts.n++] = frame_point(frame, points[i].x, points[i].y);
         fill_polygon(canvas, pts.span(), colour, 1.0f);
         return;
     }
@@ -383,6 +387,6 @@ void fill_frame_ellipse(Canvas& canvas, const Frame& frame, float cx, float cy, 
         return t;
     }();
     Points<18> pts;
-    for (const auto& cs : table) pts.p[pts.n++] = frame_point(frame, cx + rx * cs[0], cy + ry * cs[1]);
+    for (const auto& cs : table) pts.s.p[pts.n++] = frame_point(frame, cx + rx * cs[0], cy + ry * cs[1]);
     fill_polygon(canvas, pts.span(), colour, 1.0f);
 }
