@@ -150,6 +150,22 @@ inline unsigned edge_crossings(const Edge& e, const float* ys, float* xs) {
 #endif
 }
 
+#if defined(__SSE2__)
+// An edge's first end, its extent and its lower end, each in four lanes.
+struct Edge4 {
+    __m128 x0, y0, y1, dx, dy;
+};
+
+// edge_crossings for an edge held in four lanes.
+inline unsigned edge_crossings(const Edge4& e, __m128 y, float* xs) {
+    const unsigned hit = unsigned(_mm_movemask_ps(_mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y))));
+    if (hit == 0) return 0;
+    const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
+    _mm_storeu_ps(xs, _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q)));
+    return hit;
+}
+#endif
+
 // The spans of up to four sample lines that each cross exactly the two
 // edges whose crossings are a[k] and b[k]: the pair in total order, cut
 // to 0 and the width, the lines where a span is left (bit k), and the
@@ -251,6 +267,14 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     alignas(16) float few_hi[few_max];
     bool few = false;
 #if defined(__SSE2__)
+    // The few edges with each value in all four lanes, ready for the
+    // crossings of a row's four sample lines; unset past those stored.
+    union Edge4Store {
+        Edge4 e[few_max];
+        Edge4Store() {}
+    } few_edges;
+#endif
+#if defined(__SSE2__)
     if (n <= few_max) {
         // Scaled points as x, y pairs; left unset, only what is stored is read.
         alignas(16) float qf[2 * few_max + 4];
@@ -294,6 +318,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 const float yhi = a.y < b.y ? b.y : a.y;
                 few_lo[edges.size()] = ylo;
                 few_hi[edges.size()] = yhi;
+                few_edges.e[edges.size()] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y),
+                                                  _mm_set1_ps(b.x - a.x), _mm_set1_ps(b.y - a.y)};
                 edges.push_back(Edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, ylo, yhi});
             }
             // Padding that spans no row.
@@ -443,11 +469,19 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         if (r + ahead < r1) prefetch_row(r + ahead);
         const float fr = float(r);
         unsigned lines = 0;
+#if defined(__SSE2__)
+        // (k + 0.5) / 4 is exact, so the sum is the one rounding per line.
+        const __m128 y4 = _mm_add_ps(_mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f), _mm_set1_ps(fr));
+        _mm_storeu_ps(ys, y4);
+        // The lines of a row rise, so those above the clip come first.
+        lines = unsigned(__builtin_ctz(~unsigned(_mm_movemask_ps(_mm_cmplt_ps(y4, _mm_set1_ps(c))))));
+#else
         for (unsigned k = 0; k < 4; ++k) {
             ys[k] = (float(k) + 0.5f) * 0.25f + fr;
             if (ys[k] >= c) break;
             ++lines;
         }
+#endif
         if (lines == 0) break;  // every later row lies below the clip too
         for (unsigned k = lines; k < 4; ++k) ys[k] = ys[lines - 1];
         const unsigned lane_mask = (1u << lines) - 1u;
@@ -462,11 +496,11 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             const __m128 first4 = _mm_set1_ps(y_first);
             const __m128 last4 = _mm_set1_ps(y_last);
             for (size_t g = 0; g < ne; g += 4) {
-                unsigned bits = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_load_ps(few_lo + g), last4),
-                                                                    _mm_cmpgt_ps(_mm_load_ps(few_hi + g), first4))));
-                while (bits != 0) {
-                    act[na++] = uint32_t(g + unsigned(__builtin_ctz(bits)));
-                    bits &= bits - 1;
+                unsigned spans = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_load_ps(few_lo + g), last4),
+                                                                     _mm_cmpgt_ps(_mm_load_ps(few_hi + g), first4))));
+                while (spans != 0) {
+                    act[na++] = uint32_t(g + unsigned(__builtin_ctz(spans)));
+                    spans &= spans - 1;
                 }
             }
 #endif
@@ -495,8 +529,15 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         unsigned pairs = 0;
         bool simple = false;
         if (lean && na == 2) {
+#if defined(__SSE2__)
+            const unsigned ha =
+                (few ? edge_crossings(few_edges.e[act[0]], y4, xa4) : edge_crossings(ev[act[0]], ys, xa4)) & lane_mask;
+            const unsigned hb =
+                (few ? edge_crossings(few_edges.e[act[1]], y4, xb4) : edge_crossings(ev[act[1]], ys, xb4)) & lane_mask;
+#else
             const unsigned ha = edge_crossings(ev[act[0]], ys, xa4) & lane_mask;
             const unsigned hb = edge_crossings(ev[act[1]], ys, xb4) & lane_mask;
+#endif
             if (ha == hb) {
                 simple = true;
                 pairs = ha;
@@ -505,6 +546,13 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 push_crossings(hb, xb4);
             }
         } else {
+#if defined(__SSE2__)
+            if (few) {
+                for (size_t i = 0; i < na; ++i) {
+                    push_crossings(edge_crossings(few_edges.e[act[i]], y4, xs) & lane_mask, xs);
+                }
+            } else
+#endif
             for (size_t i = 0; i < na; ++i) add_crossings(ev[act[i]], lane_mask);
             for (size_t i = 0; i < odd_edges.size(); ++i) add_crossings(odd_edges.data()[i], lane_mask);
             if (lean) {
