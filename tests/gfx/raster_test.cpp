@@ -423,6 +423,20 @@ TEST(Rasteriser, CrossingsSortByTotalOrder) {
     }
 }
 
+TEST(Rasteriser, RoundingAsTheLibrary) {
+    // The row bounds round with a hand-made floor and ceil; they must give
+    // the library's bits everywhere, signed zeros and large values included.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,       -0.0f,      0.3f,       -0.3f,      1.0f,       -1.0f,      2.5f,
+                            -2.5f,      1e-30f,     -1e-30f,    8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f,
+                            3.0e38f,    -3.0e38f,   inf,        -inf,       make_nan(false), make_nan(true),
+                            2147483648.0f, -2147483904.0f, 0.99999994f, -0.99999994f};
+    for (float v : values) {
+        EXPECT_EQ(bits_of(raster_detail::floor_(v)), bits_of(std::floor(v))) << v;
+        EXPECT_EQ(bits_of(raster_detail::ceil_(v)), bits_of(std::ceil(v))) << v;
+    }
+}
+
 TEST(Rasteriser, NotANumberPointIsSafe) {
     // An outline with a point that is not a number must neither crash nor
     // leave scratch behind; whatever it covers lies inside the picture.
