@@ -310,20 +310,22 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             max_x = std::max(hi[0], hi[2]);
             max_y = std::max(hi[1], hi[3]);
             q[n] = q[0];
+            // Only the lane copies are read on this way; the edge list
+            // just counts them.
+            size_t m = 0;
             for (size_t k = 0; k < n; ++k) {
                 const Point a = q[k];
                 const Point b = q[k + 1];
                 if (a.y == b.y) continue;
-                const float ylo = a.y < b.y ? a.y : b.y;
-                const float yhi = a.y < b.y ? b.y : a.y;
-                few_lo[edges.size()] = ylo;
-                few_hi[edges.size()] = yhi;
-                few_edges.e[edges.size()] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y),
-                                                  _mm_set1_ps(b.x - a.x), _mm_set1_ps(b.y - a.y)};
-                edges.push_back(Edge{a.x, a.y, b.y, b.x - a.x, b.y - a.y, ylo, yhi});
+                few_lo[m] = a.y < b.y ? a.y : b.y;
+                few_hi[m] = a.y < b.y ? b.y : a.y;
+                few_edges.e[m] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y), _mm_set1_ps(b.x - a.x),
+                                       _mm_set1_ps(b.y - a.y)};
+                ++m;
             }
+            edges.resize_keep(m);
             // Padding that spans no row.
-            for (size_t k = edges.size(); k % 4 != 0; ++k) {
+            for (size_t k = m; k % 4 != 0; ++k) {
                 few_lo[k] = 3.4028235e38f;
                 few_hi[k] = -3.4028235e38f;
             }
