@@ -151,7 +151,8 @@ inline unsigned edge_crossings(const Edge& e, const float* ys, float* xs) {
 }
 
 #if defined(__SSE2__)
-// An edge's first end, its extent and its lower end, each in four lanes.
+// An edge's first end, the height of its second end and its extent, each
+// in all four lanes.
 struct Edge4 {
     __m128 x0, y0, y1, dx, dy;
 };
@@ -277,23 +278,25 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 #if defined(__SSE2__)
     if (n <= few_max) {
         // Scaled points as x, y pairs; left unset, only what is stored is read.
-        alignas(16) float qf[2 * few_max + 4];
-        Point* q = reinterpret_cast<Point*>(qf);
-        const float* in = reinterpret_cast<const float*>(points.data());
+        union Scaled {
+            alignas(16) Point p[few_max + 2];
+            Scaled() {}
+        } scaled;
+        Point* q = scaled.p;
         const __m128 s4 = _mm_set1_ps(scale);
         __m128 lo4 = _mm_set1_ps(3.4028235e38f);
         __m128 hi4 = _mm_set1_ps(-3.4028235e38f);
         __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
         size_t i = 0;
         for (; i + 2 <= n; i += 2) {
-            const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + 2 * i), s4);
+            const __m128 v = _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(points.data() + i)), s4);
             _mm_store_ps(reinterpret_cast<float*>(q + i), v);
             finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()));
             lo4 = _mm_min_ps(lo4, v);
             hi4 = _mm_max_ps(hi4, v);
         }
         if (i < n) {
-            const __m128 v = _mm_mul_ps(_mm_setr_ps(in[2 * i], in[2 * i + 1], in[0], in[1]), s4);
+            const __m128 v = _mm_mul_ps(_mm_setr_ps(points[i].x, points[i].y, points[0].x, points[0].y), s4);
             _mm_store_ps(reinterpret_cast<float*>(q + i), v);
             finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()));
             lo4 = _mm_min_ps(lo4, v);
