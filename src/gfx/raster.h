@@ -76,6 +76,23 @@ inline void sort_crossings(float* xs, size_t n) {
     }
 }
 
+#if defined(__SSE2__)
+// total_order_key of four floats; the same function turns a key back.
+inline __m128i total_order_key4(__m128i bits) {
+    return _mm_xor_si128(bits, _mm_srli_epi32(_mm_srai_epi32(bits, 31), 1));
+}
+
+// The crossings of a row's four sample lines held as keys, a lane per
+// line: slot j of lane k is line k's j-th crossing in total order, and
+// slots past a line's count hold the largest key. Each edge is sifted
+// down the slots as it comes, so no sort is left to do.
+constexpr size_t row_slots = 8;
+struct RowSlots {
+    __m128i key[row_slots];
+    __m128i count;
+};
+#endif
+
 // A list of trivially copyable values that lives on the stack while it is
 // small and on the heap only beyond that, so typical fills allocate nothing.
 // The local storage is left uninitialised: only what is pushed is read.
@@ -164,6 +181,38 @@ inline unsigned edge_crossings(const Edge4& e, __m128 y, float* xs) {
     const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
     _mm_storeu_ps(xs, _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q)));
     return hit;
+}
+#endif
+
+#if defined(__SSE2__)
+// The crossings of the listed edges with the sample lines of lanes
+// (all ones per line in use) into s; false when a line crosses more often
+// than the slots hold. The values are those of edge_crossings.
+inline bool slot_crossings(const Edge4* edges, const uint32_t* act, size_t na, __m128 y, __m128i lanes,
+                           RowSlots& s) {
+    const __m128i pad = _mm_set1_epi32(INT32_MAX);
+    for (size_t j = 0; j < row_slots; ++j) s.key[j] = pad;
+    __m128i count = _mm_setzero_si128();
+    size_t depth = 0;  // slots that can hold a crossing so far
+    for (size_t i = 0; i < na; ++i) {
+        const Edge4& e = edges[act[i]];
+        const __m128i hit =
+            _mm_and_si128(lanes, _mm_castps_si128(_mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y))));
+        if (_mm_movemask_epi8(hit) == 0) continue;
+        const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
+        const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q));
+        __m128i k = _mm_or_si128(_mm_and_si128(hit, total_order_key4(_mm_castps_si128(x))), _mm_andnot_si128(hit, pad));
+        count = _mm_sub_epi32(count, hit);
+        if (depth < row_slots) ++depth;
+        for (size_t j = 0; j < depth; ++j) {
+            const __m128i a = s.key[j];
+            const __m128i d = _mm_and_si128(_mm_xor_si128(a, k), _mm_cmpgt_epi32(a, k));
+            s.key[j] = _mm_xor_si128(a, d);
+            k = _mm_xor_si128(k, d);
+        }
+    }
+    s.count = count;
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(count, _mm_set1_epi32(int32_t(row_slots)))) == 0;
 }
 #endif
 
@@ -469,6 +518,10 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     auto add_crossings = [&](const Edge& e, unsigned lane_mask) {
         push_crossings(edge_crossings(e, ys, xs) & lane_mask, xs);
     };
+#if defined(__SSE2__)
+    RowSlots slots;
+#endif
+    bool slotted = false;  // the row's crossings are in slots, not in the lanes
 
     for (size_t r = r0; r < r1; ++r) {
         if (r + ahead < r1) prefetch_row(r + ahead);
@@ -551,8 +604,31 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 push_crossings(hb, xb4);
             }
         } else {
+            bool gathered = false;
 #if defined(__SSE2__)
-            if (few) {
+            // The usual many-crossing row of a few-point outline: sorted as
+            // gathered, four lines at once.
+            if (few && lean) {
+                const __m128i lanes = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(lines)));
+                gathered = slot_crossings(few_edges.e, act, na, y4, lanes, slots);
+                slotted = gathered;
+                if (gathered) {
+                    const unsigned two = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_cmpeq_epi32(slots.count, _mm_set1_epi32(2)))));
+                    const unsigned none = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_cmpeq_epi32(slots.count, _mm_setzero_si128()))));
+                    if ((two | none) == 15) {
+                        simple = true;
+                        pairs = two;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(xa4), total_order_key4(slots.key[0]));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(xb4), total_order_key4(slots.key[1]));
+                        slotted = false;
+                    }
+                }
+            }
+            if (gathered) {
+                // Done above.
+            } else if (few) {
                 for (size_t i = 0; i < na; ++i) {
                     push_crossings(edge_crossings(few_edges.e[act[i]], y4, xs) & lane_mask, xs);
                 }
@@ -560,7 +636,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 #endif
             for (size_t i = 0; i < na; ++i) add_crossings(ev[act[i]], lane_mask);
             for (size_t i = 0; i < odd_edges.size(); ++i) add_crossings(odd_edges.data()[i], lane_mask);
-            if (lean) {
+            if (lean && !gathered) {
                 simple = true;
                 for (unsigned k = 0; k < lines; ++k) {
                     if (count[k] == 2) {
@@ -639,6 +715,63 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         size_t max_col = 0;
         // Lines in order, pairs in order: the scratch sums add up exactly
         // as they would line by line.
+#if defined(__SSE2__)
+        if (slotted) {
+            // Each pair of slots is a span per line, worked out for the four
+            // lines at once by the one-line rule's operations.
+            alignas(16) int32_t sa[4][4];
+            alignas(16) int32_t sb[4][4];
+            alignas(16) float s_inside[4][4];
+            alignas(16) float s_first[4][4];
+            alignas(16) float s_last[4][4];
+            unsigned order = 0;  // bit 4 * line + pair: a span to add
+            const __m128 w = _mm_set1_ps(fwidth);
+            const __m128 quarter = _mm_set1_ps(0.25f);
+            for (unsigned p = 0; p < 4; ++p) {
+                const __m128i has = _mm_cmpgt_epi32(slots.count, _mm_set1_epi32(int32_t(2 * p + 1)));
+                if (_mm_movemask_epi8(has) == 0) break;
+                const __m128 a = _mm_castsi128_ps(total_order_key4(slots.key[2 * p]));
+                const __m128 b = _mm_castsi128_ps(total_order_key4(slots.key[2 * p + 1]));
+                const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(a, _mm_setzero_ps()), a);
+                const __m128 in = _mm_cmplt_ps(b, w);
+                const __m128 hi = _mm_or_ps(_mm_and_ps(in, b), _mm_andnot_ps(in, w));
+                const unsigned v =
+                    unsigned(_mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(has), _mm_cmplt_ps(lo, hi))));
+                order |= ((v | v << 3 | v << 6 | v << 9) & 0x1111u) << p;
+                const __m128i ca = _mm_cvttps_epi32(lo);
+                const __m128i cb = _mm_cvttps_epi32(hi);
+                _mm_store_si128(reinterpret_cast<__m128i*>(sa[p]), ca);
+                _mm_store_si128(reinterpret_cast<__m128i*>(sb[p]), cb);
+                _mm_store_ps(s_inside[p], _mm_mul_ps(_mm_sub_ps(hi, lo), quarter));
+                _mm_store_ps(s_first[p],
+                             _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ca), _mm_set1_ps(1.0f)), lo), quarter));
+                _mm_store_ps(s_last[p], _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(cb)), quarter));
+            }
+            any = order != 0;
+            while (order != 0) {
+                const unsigned t = unsigned(__builtin_ctz(order));
+                order &= order - 1;
+                const unsigned k = t >> 2;
+                const unsigned p = t & 3u;
+                const size_t ia = size_t(sa[p][k]);
+                const size_t ib = size_t(sb[p][k]);
+                if (ia == ib) {
+                    area[ia] += s_inside[p][k];
+                    mark(ia);
+                } else {
+                    area[ia] += s_first[p][k];
+                    cover[ia + 1] += 0.25f;
+                    cover[ib] += -0.25f;
+                    area[ib] += s_last[p][k];
+                    mark(ia);
+                    mark(ia + 1);
+                    mark(ib);
+                }
+                if (ia < min_col) min_col = ia;
+                if (ib > max_col) max_col = ib;
+            }
+        } else
+#endif
         for (unsigned k = 0; k < lines; ++k) {
             const size_t nc = count[k];
             if (nc < 2) continue;
@@ -672,6 +805,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 if (ib > max_col) max_col = ib;
             }
         }
+        slotted = false;
         if (!any) continue;
         pf_a0 = pf_a1 = std::min(min_col, width - 1);
         pf_b0 = pf_b1 = std::min(max_col, width - 1);
