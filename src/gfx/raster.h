@@ -191,7 +191,6 @@ inline unsigned edge_crossings(const Edge4& e, __m128 y, float* xs) {
 inline bool slot_crossings(const Edge4* edges, const uint32_t* act, size_t na, __m128 y, __m128i lanes,
                            RowSlots& s) {
     const __m128i pad = _mm_set1_epi32(INT32_MAX);
-    for (size_t j = 0; j < row_slots; ++j) s.key[j] = pad;
     __m128i count = _mm_setzero_si128();
     size_t depth = 0;  // slots that can hold a crossing so far
     for (size_t i = 0; i < na; ++i) {
@@ -203,14 +202,16 @@ inline bool slot_crossings(const Edge4* edges, const uint32_t* act, size_t na, _
         const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q));
         __m128i k = _mm_or_si128(_mm_and_si128(hit, total_order_key4(_mm_castps_si128(x))), _mm_andnot_si128(hit, pad));
         count = _mm_sub_epi32(count, hit);
-        if (depth < row_slots) ++depth;
         for (size_t j = 0; j < depth; ++j) {
             const __m128i a = s.key[j];
             const __m128i d = _mm_and_si128(_mm_xor_si128(a, k), _mm_cmpgt_epi32(a, k));
             s.key[j] = _mm_xor_si128(a, d);
             k = _mm_xor_si128(k, d);
         }
+        // What is left is the largest: a new last slot, or past the slots.
+        if (depth < row_slots) s.key[depth++] = k;
     }
+    // Slots past the number of edges added are never read.
     s.count = count;
     return _mm_movemask_epi8(_mm_cmpgt_epi32(count, _mm_set1_epi32(int32_t(row_slots)))) == 0;
 }
@@ -522,6 +523,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     RowSlots slots;
 #endif
     bool slotted = false;  // the row's crossings are in slots, not in the lanes
+    // Rows that cross a line more than twice come in runs; slots pay for
+    // themselves only there, so the last such row decides.
+    bool sort_ahead = false;
 
     for (size_t r = r0; r < r1; ++r) {
         if (r + ahead < r1) prefetch_row(r + ahead);
@@ -608,7 +612,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 #if defined(__SSE2__)
             // The usual many-crossing row of a few-point outline: sorted as
             // gathered, four lines at once.
-            if (few && lean) {
+            if (few && lean && sort_ahead) {
                 const __m128i lanes = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(lines)));
                 gathered = slot_crossings(few_edges.e, act, na, y4, lanes, slots);
                 slotted = gathered;
@@ -620,9 +624,12 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                     if ((two | none) == 15) {
                         simple = true;
                         pairs = two;
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(xa4), total_order_key4(slots.key[0]));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(xb4), total_order_key4(slots.key[1]));
+                        if (two != 0) {
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(xa4), total_order_key4(slots.key[0]));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(xb4), total_order_key4(slots.key[1]));
+                        }
                         slotted = false;
+                        sort_ahead = false;
                     }
                 }
             }
@@ -647,6 +654,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                         simple = false;
                     }
                 }
+                sort_ahead = !simple;
             }
         }
         if (simple) {
