@@ -612,7 +612,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 #if defined(__SSE2__)
             // The usual many-crossing row of a few-point outline: sorted as
             // gathered, four lines at once.
-            if (few && lean && sort_ahead) {
+            if (sort_ahead) {
                 const __m128i lanes = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(lines)));
                 gathered = slot_crossings(few_edges.e, act, na, y4, lanes, slots);
                 slotted = gathered;
@@ -654,7 +654,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                         simple = false;
                     }
                 }
-                sort_ahead = !simple;
+                sort_ahead = few && !simple;
             }
         }
         if (simple) {
