@@ -772,7 +772,6 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                     cover[ib] += -0.25f;
                     area[ib] += s_last[p][k];
                     mark(ia);
-                    mark(ia + 1);
                     mark(ib);
                 }
                 if (ia < min_col) min_col = ia;
@@ -805,7 +804,6 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                     cover[ib] += -0.25f;
                     area[ib] += (xb - float(ib)) * 0.25f;
                     mark(ia);
-                    mark(ia + 1);
                     mark(ib);
                 }
                 any = true;
@@ -830,33 +828,36 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             cover[max_col + 1] = 0.0f;
             continue;
         }
-        size_t prev = SIZE_MAX;  // last written cell visited
+        // A span's first cell is marked but not the next one, whose cover
+        // it also moves: each marked cell is walked with the one after it.
+        size_t next = min_col;  // the first cell not walked yet
         for (size_t w = (min_col - col_lo) >> 6; w <= ((max_col - col_lo) >> 6); ++w) {
             uint64_t word = bits[w];
             bits[w] = 0;
             while (word != 0) {
                 const size_t x = col_lo + (w << 6) + size_t(__builtin_ctzll(word));
                 word &= word - 1;
-                // The untouched cells since the previous written one all
-                // hold zero, so their coverage is the running sum.
-                if (prev != SIZE_MAX && x > prev + 1 && acc > 0.004f) {
-                    const size_t x0 = prev + 1;
+                if (x > next && acc > 0.004f) {
+                    // The cells since the last walked one all hold zero, so
+                    // their coverage is the running sum.
                     const size_t x1 = std::min(x, width);
-                    if (x0 < x1) {
+                    if (next < x1) {
                         const float v = acc < 1.0f ? acc : 1.0f;
                         if constexpr (HasRun<PerPixel>) {
-                            per_pixel.run(row_base + x0, x0, r, x1 - x0, v);
+                            per_pixel.run(row_base + next, next, r, x1 - next, v);
                         } else {
-                            for (size_t xi = x0; xi < x1; ++xi) per_pixel(row_base + xi, xi, r, v);
+                            for (size_t xi = next; xi < x1; ++xi) per_pixel(row_base + xi, xi, r, v);
                         }
                     }
                 }
-                acc += cover[x];
-                const float v = area[x] + acc;
-                cover[x] = 0.0f;
-                area[x] = 0.0f;
-                if (x < width && v > 0.004f) per_pixel(row_base + x, x, r, v < 1.0f ? v : 1.0f);
-                prev = x;
+                for (size_t xc = std::max(x, next); xc <= x + 1; ++xc) {
+                    acc += cover[xc];
+                    const float v = area[xc] + acc;
+                    cover[xc] = 0.0f;
+                    area[xc] = 0.0f;
+                    if (xc < width && v > 0.004f) per_pixel(row_base + xc, xc, r, v < 1.0f ? v : 1.0f);
+                }
+                next = x + 2;
             }
         }
         cover[max_col + 1] = 0.0f;
