@@ -654,7 +654,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                         simple = false;
                     }
                 }
-                sort_ahead = few && !simple;
+                if (!simple) sort_ahead = few;
             }
         }
         if (simple) {
