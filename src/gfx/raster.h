@@ -525,7 +525,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     bool slotted = false;  // the row's crossings are in slots, not in the lanes
     // Rows that cross a line more than twice come in runs; slots pay for
     // themselves only there, so the last such row decides.
-    bool sort_ahead = false;
+    bool sort_ahead = few && lean && n > 16;
 
     for (size_t r = r0; r < r1; ++r) {
         if (r + ahead < r1) prefetch_row(r + ahead);
@@ -850,13 +850,15 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                         }
                     }
                 }
-                for (size_t xc = std::max(x, next); xc <= x + 1; ++xc) {
+                auto cell = [&](size_t xc) {
                     acc += cover[xc];
                     const float v = area[xc] + acc;
                     cover[xc] = 0.0f;
                     area[xc] = 0.0f;
                     if (xc < width && v > 0.004f) per_pixel(row_base + xc, xc, r, v < 1.0f ? v : 1.0f);
-                }
+                };
+                if (x >= next) cell(x);
+                cell(x + 1);
                 next = x + 2;
             }
         }
