@@ -84,8 +84,7 @@ inline __m128i total_order_key4(__m128i bits) {
 
 // The crossings of a row's four sample lines held as keys, a lane per
 // line: slot j of lane k is line k's j-th crossing in total order, and
-// slots past a line's count hold the largest key. Each edge is sifted
-// down the slots as it comes, so no sort is left to do.
+// slots past a line's count hold the largest key.
 constexpr size_t row_slots = 8;
 struct RowSlots {
     __m128i key[row_slots];
@@ -185,35 +184,78 @@ inline unsigned edge_crossings(const Edge4& e, __m128 y, float* xs) {
 #endif
 
 #if defined(__SSE2__)
+// Orders two slots of keys in every lane.
+inline void order_keys(__m128i& a, __m128i& b) {
+    const __m128i d = _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b));
+    a = _mm_xor_si128(a, d);
+    b = _mm_xor_si128(b, d);
+}
+
 // The crossings of the listed edges with the sample lines of lanes
-// (all ones per line in use) into s; false when a line crosses more often
-// than the slots hold. The values are those of edge_crossings.
+// (all ones per line in use) into s; false when more edges cross than
+// there are slots. The values are those of edge_crossings.
 inline bool slot_crossings(const Edge4* edges, const uint32_t* act, size_t na, __m128 y, __m128i lanes,
                            RowSlots& s) {
     const __m128i pad = _mm_set1_epi32(INT32_MAX);
     __m128i count = _mm_setzero_si128();
-    size_t depth = 0;  // slots that can hold a crossing so far
+    // One slot per crossing edge, its lines' keys and the largest key
+    // elsewhere; sorting the slots lane by lane sorts each line.
+    __m128i* k = s.key;
+    for (size_t j = 0; j < row_slots; ++j) k[j] = pad;
+    size_t m = 0;
     for (size_t i = 0; i < na; ++i) {
         const Edge4& e = edges[act[i]];
         const __m128i hit =
             _mm_and_si128(lanes, _mm_castps_si128(_mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y))));
         if (_mm_movemask_epi8(hit) == 0) continue;
+        if (m == row_slots) return false;
         const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
         const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q));
-        __m128i k = _mm_or_si128(_mm_and_si128(hit, total_order_key4(_mm_castps_si128(x))), _mm_andnot_si128(hit, pad));
+        k[m++] = _mm_or_si128(_mm_and_si128(hit, total_order_key4(_mm_castps_si128(x))), _mm_andnot_si128(hit, pad));
         count = _mm_sub_epi32(count, hit);
-        for (size_t j = 0; j < depth; ++j) {
-            const __m128i a = s.key[j];
-            const __m128i d = _mm_and_si128(_mm_xor_si128(a, k), _mm_cmpgt_epi32(a, k));
-            s.key[j] = _mm_xor_si128(a, d);
-            k = _mm_xor_si128(k, d);
-        }
-        // What is left is the largest: a new last slot, or past the slots.
-        if (depth < row_slots) s.key[depth++] = k;
     }
-    // Slots past the number of edges added are never read.
     s.count = count;
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(count, _mm_set1_epi32(int32_t(row_slots)))) == 0;
+    if (m <= 4) {
+        order_keys(k[0], k[1]);
+        order_keys(k[2], k[3]);
+        order_keys(k[0], k[2]);
+        order_keys(k[1], k[3]);
+        order_keys(k[1], k[2]);
+    } else if (m <= 6) {
+        order_keys(k[0], k[5]);
+        order_keys(k[1], k[3]);
+        order_keys(k[2], k[4]);
+        order_keys(k[1], k[2]);
+        order_keys(k[3], k[4]);
+        order_keys(k[0], k[3]);
+        order_keys(k[2], k[5]);
+        order_keys(k[0], k[1]);
+        order_keys(k[2], k[3]);
+        order_keys(k[4], k[5]);
+        order_keys(k[1], k[2]);
+        order_keys(k[3], k[4]);
+    } else {
+        order_keys(k[0], k[2]);
+        order_keys(k[1], k[3]);
+        order_keys(k[4], k[6]);
+        order_keys(k[5], k[7]);
+        order_keys(k[0], k[4]);
+        order_keys(k[1], k[5]);
+        order_keys(k[2], k[6]);
+        order_keys(k[3], k[7]);
+        order_keys(k[0], k[1]);
+        order_keys(k[2], k[3]);
+        order_keys(k[4], k[5]);
+        order_keys(k[6], k[7]);
+        order_keys(k[2], k[4]);
+        order_keys(k[3], k[5]);
+        order_keys(k[1], k[4]);
+        order_keys(k[3], k[6]);
+        order_keys(k[1], k[2]);
+        order_keys(k[3], k[4]);
+        order_keys(k[5], k[6]);
+    }
+    return true;
 }
 #endif
 
