@@ -19,30 +19,53 @@ size_t trunc_count(float v) { return v > 0.0f ? size_t(v) : 0; }
 struct BlendPlain {
     Colour* pixels;
     Colour colour;
-    float alpha;
+    // c * (alpha * 256) is 256 * (c * alpha) exactly wherever that can
+    // be at least 0.004 and not stored (a normal number, far from the
+    // largest), so the tests and the weight need no further product.
+    float alpha256;
+#if defined(__SSE2__)
+    __m128i paint;
+#endif
+    static constexpr float LOW = 0.004f * 256.0f;
+    static constexpr float HIGH = 0.996f * 256.0f;
+
+    BlendPlain(Colour* px, Colour shaded, float alpha) : pixels(px), colour(shaded), alpha256(alpha * 256.0f) {
+#if defined(__SSE2__)
+        paint = paint_lanes(shaded);
+#endif
+    }
 
     void operator()(size_t i, size_t, size_t, float c) {
-        const float a = c * alpha;
-        if (!(a >= 0.004f)) return;
-        const Colour paint = colour;
-        if (a > 0.996f) {
-            pixels[i] = paint;
+        const float a = c * alpha256;
+        if (!(a >= LOW)) return;
+        if (a > HIGH) {
+            pixels[i] = colour;
         } else {
-            pixels[i] = mix_colour(pixels[i], paint, uint32_t(256.0f * a));
+#if defined(__SSE2__)
+            pixels[i] = mix_one(pixels[i], paint, a);
+#else
+            pixels[i] = mix_colour(pixels[i], colour, uint32_t(a));
+#endif
         }
     }
 
     [[gnu::always_inline]] void run(size_t i, size_t, size_t, size_t count, float c) {
-        const float a = c * alpha;
-        if (!(a >= 0.004f)) return;
+        const float a = c * alpha256;
+        if (!(a >= LOW)) return;
         Colour* px = pixels + i;
         // A local copy: the pixel stores could otherwise alias the member.
-        const Colour paint = colour;
-        if (a > 0.996f) {
-            std::fill(px, px + count, paint);
-        } else {
-            mix_run(px, count, paint, uint32_t(256.0f * a));
+        const Colour shaded = colour;
+        if (a > HIGH) {
+            std::fill(px, px + count, shaded);
+            return;
         }
+#if defined(__SSE2__)
+        if (count < 4 && i + count >= 4) {
+            mix_run_back(px, count, shaded, uint32_t(a));
+            return;
+        }
+#endif
+        mix_run(px, count, shaded, uint32_t(a));
     }
 };
 

@@ -95,6 +95,29 @@ TEST(MixColour, RunsGiveThePixelByPixelMix) {
                 ASSERT_EQ(many[k], mix_colour(px[k], colours[k], w)) << "w " << w << " count " << count << " at " << k;
             }
         }
+#if defined(__SSE2__)
+        // One block ending at the run's end: the pixels before the run
+        // come back as they were.
+        for (size_t count = 1; count <= 4; ++count) {
+            std::vector<Colour> px(6);
+            for (Colour& p : px) p = next();
+            const Colour paint = next();
+            std::vector<Colour> got = px;
+            mix_run_back(got.data() + 5 - count, count, paint, w);
+            for (size_t k = 0; k < 6; ++k) {
+                const bool mixed = k >= 5 - count && k < 5;
+                ASSERT_EQ(got[k], mixed ? mix_colour(px[k], paint, w) : px[k]) << "w " << w << " count " << count
+                                                                              << " at " << k;
+            }
+        }
+        // One pixel, the weight given as a number to truncate.
+        for (float frac : {0.0f, 0.25f, 0.5f, 0.999f}) {
+            const Colour old = next();
+            const Colour paint = next();
+            ASSERT_EQ(mix_one(old, paint_lanes(paint), float(w) + frac), mix_colour(old, paint, w))
+                << "w " << w << " + " << frac;
+        }
+#endif
     }
 }
 

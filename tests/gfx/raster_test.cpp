@@ -536,4 +536,36 @@ TEST(FillPolygon, LongRunsMatchPixelByPixelBlending) {
     }
 }
 
+TEST(FillPolygon, SmallFillsMatchPixelByPixelBlending) {
+    // Short runs, runs at the first pixels of the picture and against its
+    // last ones, and pixels with the top byte set under and beside them:
+    // fill_polygon must give blend_pixel's pixels, and nothing beside.
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float alphas[] = {1.0f, 0.8f, 0.5f, 0.3f, 0.01f, 0.003f, 1.7f, 3e38f};
+    struct Place {
+        float x, y;
+    };
+    const Place places[] = {{0.0f, 0.0f}, {2.5f, 0.3f}, {35.0f, 22.0f}, {18.0f, 11.0f}, {36.5f, 5.0f}, {1.0f, 21.5f}};
+    Canvas canvas = Canvas::create(37, 23);
+    canvas.scale = 1.0f;
+    for (int trial = 0; trial < 600; ++trial) {
+        for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = Colour(rng());
+        const Place& at = places[size_t(trial) % std::size(places)];
+        const float size = 0.3f + unit(rng) * (trial % 3 == 0 ? 12.0f : 4.0f);
+        const std::vector<Point> pts = random_polygon(rng, trial % 2, at.x + unit(rng) * 2.0f - 1.0f,
+                                                      at.y + unit(rng) * 2.0f - 1.0f, size, 14);
+        const float alpha = alphas[size_t(trial / 7) % std::size(alphas)];
+        const Colour colour = Colour(rng());
+        Canvas want = canvas;
+        const Colour shaded = shade_colour(want, colour);
+        rasterise_polygon(want, pts, [&](size_t i, size_t, size_t, float c) { blend_pixel(want, i, shaded, c * alpha); });
+        fill_polygon(canvas, pts, colour, alpha);
+        for (size_t i = 0; i < canvas.pixels.size(); ++i) {
+            ASSERT_EQ(canvas.pixels[i], want.pixels[i])
+                << "trial " << trial << " alpha " << alpha << " pixel " << i % 37 << "," << i / 37;
+        }
+    }
+}
+
 }  // namespace
