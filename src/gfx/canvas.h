@@ -71,18 +71,28 @@ inline Colour mix_colour(Colour a, Colour b, uint32_t w) {
 }
 
 #if defined(__SSE2__)
-// The weights of the sixteen-bit lane mix: 256 - w and w for the colour
-// channels and 0 for the top byte, which so comes out 0 with no mask.
+// A pixel's bytes in sixteen-bit lanes, in both halves.
+inline __m128i colour_lanes(Colour c) {
+    const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(c)), _mm_setzero_si128());
+    return _mm_unpacklo_epi64(p, p);
+}
+
+// uint32_t(weight) for 0 <= weight < 257 in the lanes of the three colour
+// channels of both halves, 0 in those of the top byte: the lane after each
+// w holds its zero top half.
+inline __m128i weight_lanes(float weight) {
+    const __m128i w = _mm_cvttps_epi32(_mm_set1_ps(weight));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x40), 0x40);
+}
+
+// The factors of mix_colour in sixteen-bit lanes: 256 - w and paint * w
+// for the colour channels, 0 for the top byte, which so comes out 0.
 struct MixLanes {
-    __m128i iw;  // two pixels
-    __m128i pw;  // paint * w, two pixels
-    MixLanes(Colour paint, uint32_t w) {
-        const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(paint)), _mm_setzero_si128());
-        const int16_t a = int16_t(256u - w);
-        const int16_t b = int16_t(w);
-        iw = _mm_set_epi16(0, a, a, a, 0, a, a, a);
-        pw = _mm_mullo_epi16(_mm_unpacklo_epi64(p, p), _mm_set_epi16(0, b, b, b, 0, b, b, b));
-    }
+    __m128i iw;
+    __m128i pw;
+    MixLanes(__m128i paint, __m128i w)
+        : iw(_mm_sub_epi16(_mm_set_epi16(0, 256, 256, 256, 0, 256, 256, 256), w)), pw(_mm_mullo_epi16(paint, w)) {}
+    MixLanes(Colour paint, uint32_t w) : MixLanes(colour_lanes(paint), weight_lanes(float(w))) {}
     // mix_colour of four pixels. Every channel sum stays below 2^16.
     __m128i mix4(__m128i v) const {
         const __m128i zero = _mm_setzero_si128();
@@ -92,20 +102,38 @@ struct MixLanes {
     }
 };
 
-// The paint for mix_one: its bytes in sixteen-bit lanes.
-inline __m128i paint_lanes(Colour paint) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(paint)), _mm_setzero_si128());
-}
-
 // mix_colour(old, paint, uint32_t(weight)) for 0 <= weight < 257, the
-// paint given by paint_lanes.
+// paint given by colour_lanes.
 inline Colour mix_one(Colour old, __m128i paint, float weight) {
-    // Lanes w, w, w, 0: the lane after w holds the zero top half of w.
-    const __m128i w = _mm_shufflelo_epi16(_mm_cvttps_epi32(_mm_set_ss(weight)), 0x40);
+    const __m128i w = _mm_shufflelo_epi16(_mm_cvttps_epi32(_mm_set1_ps(weight)), 0x40);
     const __m128i iw = _mm_sub_epi16(_mm_set_epi16(0, 0, 0, 0, 0, 256, 256, 256), w);
     const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(old)), _mm_setzero_si128());
     const __m128i m = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, iw), _mm_mullo_epi16(paint, w)), 8);
     return Colour(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+}
+
+// mix_run with the factors given, count at least 4.
+inline void mix_run(Colour* px, size_t count, const MixLanes& lanes) {
+    // The last four read before any is written, so that a block
+    // overlapping the one before it gets the same values.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + count - 4));
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), lanes.mix4(v));
+    }
+    if (k < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + count - 4), lanes.mix4(last));
+}
+
+// mix_run for 1 <= count <= 4 pixels when the four pixels ending at
+// px + count lie in the picture: one block, the pixels before px written
+// back as they were.
+inline void mix_run_back(Colour* px, size_t count, const MixLanes& lanes) {
+    alignas(16) static constexpr uint32_t keep[8] = {~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0};
+    __m128i* at = reinterpret_cast<__m128i*>(px + count - 4);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + count));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(k, v), _mm_andnot_si128(k, lanes.mix4(v))));
 }
 #endif
 
@@ -113,35 +141,12 @@ inline Colour mix_one(Colour old, __m128i paint, float weight) {
 inline void mix_run(Colour* px, size_t count, Colour paint, uint32_t w) {
 #if defined(__SSE2__)
     if (count >= 4) {
-        const MixLanes lanes(paint, w);
-        // The last four read before any is written, so that a block
-        // overlapping the one before it gets the same values.
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + count - 4));
-        size_t k = 0;
-        for (; k + 4 <= count; k += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), lanes.mix4(v));
-        }
-        if (k < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + count - 4), lanes.mix4(last));
+        mix_run(px, count, MixLanes(paint, w));
         return;
     }
 #endif
     for (size_t k = 0; k < count; ++k) px[k] = mix_colour(px[k], paint, w);
 }
-
-#if defined(__SSE2__)
-// mix_run for 1 <= count <= 4 pixels when the four pixels ending at
-// px + count lie in the picture: one block, the pixels before px written
-// back as they were.
-inline void mix_run_back(Colour* px, size_t count, Colour paint, uint32_t w) {
-    alignas(16) static constexpr uint32_t keep[8] = {~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0};
-    __m128i* at = reinterpret_cast<__m128i*>(px + count - 4);
-    const __m128i v = _mm_loadu_si128(at);
-    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + count));
-    const __m128i m = MixLanes(paint, w).mix4(v);
-    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(k, v), _mm_andnot_si128(k, m)));
-}
-#endif
 
 // mix_colour(px[k], colours[k], w) for count pixels.
 inline void mix_run(Colour* px, const Colour* colours, size_t count, uint32_t w) {

@@ -31,7 +31,7 @@ struct BlendPlain {
 
     BlendPlain(Colour* px, Colour shaded, float alpha) : pixels(px), colour(shaded), alpha256(alpha * 256.0f) {
 #if defined(__SSE2__)
-        paint = paint_lanes(shaded);
+        paint = colour_lanes(shaded);
 #endif
     }
 
@@ -60,8 +60,13 @@ struct BlendPlain {
             return;
         }
 #if defined(__SSE2__)
-        if (count < 4 && i + count >= 4) {
-            mix_run_back(px, count, shaded, uint32_t(a));
+        if (count >= 4 || i + count >= 4) {
+            const MixLanes lanes(paint, weight_lanes(a));
+            if (count >= 4) {
+                mix_run(px, count, lanes);
+            } else {
+                mix_run_back(px, count, lanes);
+            }
             return;
         }
 #endif

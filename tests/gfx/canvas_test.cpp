@@ -103,7 +103,7 @@ TEST(MixColour, RunsGiveThePixelByPixelMix) {
             for (Colour& p : px) p = next();
             const Colour paint = next();
             std::vector<Colour> got = px;
-            mix_run_back(got.data() + 5 - count, count, paint, w);
+            mix_run_back(got.data() + 5 - count, count, MixLanes(paint, w));
             for (size_t k = 0; k < 6; ++k) {
                 const bool mixed = k >= 5 - count && k < 5;
                 ASSERT_EQ(got[k], mixed ? mix_colour(px[k], paint, w) : px[k]) << "w " << w << " count " << count
@@ -114,7 +114,7 @@ TEST(MixColour, RunsGiveThePixelByPixelMix) {
         for (float frac : {0.0f, 0.25f, 0.5f, 0.999f}) {
             const Colour old = next();
             const Colour paint = next();
-            ASSERT_EQ(mix_one(old, paint_lanes(paint), float(w) + frac), mix_colour(old, paint, w))
+            ASSERT_EQ(mix_one(old, colour_lanes(paint), float(w) + frac), mix_colour(old, paint, w))
                 << "w " << w << " + " << frac;
         }
 #endif
