@@ -55,41 +55,41 @@ struct BlendPlain {
         Colour* px = pixels + i;
         // A local copy: the pixel stores could otherwise alias the member.
         const Colour shaded = colour;
-        if (a > HIGH) {
+        if (!(a > HIGH)) {
 #if defined(__SSE2__)
-            if (count >= 4) {
-                // The last block may overlap the one before: same values.
-                const __m128i v = _mm_set1_epi32(int32_t(shaded));
-                Colour* q = px;
-                for (size_t n = count >> 3; n != 0; --n, q += 8) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 4), v);
+            if (count >= 4 || i + count >= 4) {
+                const MixLanes lanes(paint, weight_lanes(a));
+                if (count >= 4) {
+                    mix_run(px, count, lanes);
+                } else {
+                    mix_run_back(px, count, lanes);
                 }
-                if ((count & 7) > 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(px + count - 4), v);
                 return;
             }
-            // Runs hold at least one pixel.
-            px[0] = shaded;
-            if (count > 1) px[1] = shaded;
-            if (count > 2) px[2] = shaded;
-#else
-            std::fill(px, px + count, shaded);
 #endif
+            mix_run(px, count, shaded, uint32_t(a));
             return;
         }
 #if defined(__SSE2__)
-        if (count >= 4 || i + count >= 4) {
-            const MixLanes lanes(paint, weight_lanes(a));
-            if (count >= 4) {
-                mix_run(px, count, lanes);
-            } else {
-                mix_run_back(px, count, lanes);
+        if (count >= 4) {
+            // The last block may overlap the one before: same values.
+            const __m128i v = _mm_set1_epi32(int32_t(shaded));
+            Colour* q = px;
+            for (size_t n = count >> 3; n != 0; --n, q += 8) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 4), v);
             }
+            if ((count & 7) > 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + count - 4), v);
             return;
         }
+        // Runs hold at least one pixel.
+        px[0] = shaded;
+        if (count > 1) px[1] = shaded;
+        if (count > 2) px[2] = shaded;
+#else
+        std::fill(px, px + count, shaded);
 #endif
-        mix_run(px, count, shaded, uint32_t(a));
     }
 };
 
