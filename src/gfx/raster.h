@@ -173,12 +173,17 @@ struct Edge4 {
     __m128 x0, y0, y1, dx, dy;
 };
 
+// The lines y that the edge crosses (all ones per lane) and where.
+inline __m128 crosses4(const Edge4& e, __m128 y) { return _mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y)); }
+inline __m128 crossing_x4(const Edge4& e, __m128 y) {
+    return _mm_add_ps(e.x0, _mm_mul_ps(e.dx, _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy)));
+}
+
 // edge_crossings for an edge held in four lanes.
 inline unsigned edge_crossings(const Edge4& e, __m128 y, float* xs) {
-    const unsigned hit = unsigned(_mm_movemask_ps(_mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y))));
+    const unsigned hit = unsigned(_mm_movemask_ps(crosses4(e, y)));
     if (hit == 0) return 0;
-    const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
-    _mm_storeu_ps(xs, _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q)));
+    _mm_storeu_ps(xs, crossing_x4(e, y));
     return hit;
 }
 #endif
@@ -205,12 +210,10 @@ inline bool slot_crossings(const Edge4* edges, const uint32_t* act, size_t na, _
     size_t m = 0;
     for (size_t i = 0; i < na; ++i) {
         const Edge4& e = edges[act[i]];
-        const __m128i hit =
-            _mm_and_si128(lanes, _mm_castps_si128(_mm_xor_ps(_mm_cmple_ps(e.y0, y), _mm_cmple_ps(e.y1, y))));
+        const __m128i hit = _mm_and_si128(lanes, _mm_castps_si128(crosses4(e, y)));
         if (_mm_movemask_epi8(hit) == 0) continue;
         if (m == row_slots) return false;
-        const __m128 q = _mm_div_ps(_mm_sub_ps(y, e.y0), e.dy);
-        const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, q));
+        const __m128 x = crossing_x4(e, y);
         k[m++] = _mm_or_si128(_mm_and_si128(hit, total_order_key4(_mm_castps_si128(x))), _mm_andnot_si128(hit, pad));
         count = _mm_sub_epi32(count, hit);
     }
@@ -275,10 +278,8 @@ inline unsigned two_edge_spans(const float* a, const float* b, float fwidth, Two
 #if defined(__SSE2__)
     const __m128 va = _mm_loadu_ps(a);
     const __m128 vb = _mm_loadu_ps(b);
-    const __m128i ia = _mm_castps_si128(va);
-    const __m128i ib = _mm_castps_si128(vb);
-    const __m128i ka = _mm_xor_si128(ia, _mm_srli_epi32(_mm_srai_epi32(ia, 31), 1));
-    const __m128i kb = _mm_xor_si128(ib, _mm_srli_epi32(_mm_srai_epi32(ib, 31), 1));
+    const __m128i ka = total_order_key4(_mm_castps_si128(va));
+    const __m128i kb = total_order_key4(_mm_castps_si128(vb));
     const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
     const __m128 first = _mm_or_ps(_mm_and_ps(swap, vb), _mm_andnot_ps(swap, va));
     const __m128 second = _mm_or_ps(_mm_and_ps(swap, va), _mm_andnot_ps(swap, vb));
@@ -355,19 +356,17 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // An outline of a few finite points, the common case, keeps its edges'
     // vertical ranges side by side, so that each row finds the edges that
     // span it with a few comparisons instead of a sorted walk.
+    bool few = false;
+#if defined(__SSE2__)
     constexpr size_t few_max = 64;
     alignas(16) float few_lo[few_max];
     alignas(16) float few_hi[few_max];
-    bool few = false;
-#if defined(__SSE2__)
     // The few edges with each value in all four lanes, ready for the
     // crossings of a row's four sample lines; unset past those stored.
     union Edge4Store {
         Edge4 e[few_max];
         Edge4Store() {}
     } few_edges;
-#endif
-#if defined(__SSE2__)
     if (n <= few_max) {
         // Scaled points as x, y pairs; left unset, only what is stored is read.
         union Scaled {
