@@ -318,6 +318,34 @@ inline unsigned two_edge_spans(const float* a, const float* b, float fwidth, Two
 #endif
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define TIDEWICK_ROW_LANES 1
+// The cells of one row worked out in eight-lane registers: the first cell,
+// the last one a span reaches, and how many values were written (0 when
+// the spans reach over more cells than the lanes hold).
+struct RowCells {
+    size_t base = 0;
+    size_t top = 0;
+    size_t count = 0;
+};
+// For a row whose lines (the bits of taken) each have the one span in sp:
+// the coverage of 8 or 16 cells from the first one a span touches, into v
+// (32-byte aligned). Each value is the one the scratch rows and their
+// running sum give, bit for bit; cells the spans do not reach get 0.
+RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v);
+// What blending with coverage v[k] does to px[k] for count (8 or 16)
+// pixels, none of which may lie past the picture's end: nothing at a
+// coverage of 0.004 or less, otherwise the one-pixel rule of a plain fill
+// with alpha256 = alpha * 256.
+void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colour colour);
+// Whether this processor has the eight-lane instructions; the tests switch
+// it off to check the other way too.
+extern bool wide_rows;
+#endif
+
+template <class F>
+concept HasCells = requires(F& f, size_t i, size_t x, size_t r, size_t n, const float* v) { f.cells(i, x, r, n, v); };
+
 }  // namespace raster_detail
 
 // Calls per_pixel(index, column, row, coverage) for every pixel whose
@@ -357,6 +385,12 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // vertical ranges side by side, so that each row finds the edges that
     // span it with a few comparisons instead of a sorted walk.
     bool few = false;
+    // Of those, an outline that falls from its top point to its bottom one
+    // on one side and rises back on the other (every convex one): each
+    // sample line between meets exactly one edge of each kind.
+    bool mono = false;
+    uint64_t few_rising = 0;  // bit m: edge m runs downwards
+    bool first_rising = false;
 #if defined(__SSE2__)
     constexpr size_t few_max = 64;
     alignas(16) float few_lo[few_max];
@@ -407,10 +441,20 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             // Only the lane copies are read on this way; the edge list
             // just counts them.
             size_t m = 0;
+            unsigned turns = 0;  // changes between rising and falling edges, round the outline
+            bool rising_before = false;
             for (size_t k = 0; k < n; ++k) {
                 const Point a = q[k];
                 const Point b = q[k + 1];
                 if (a.y == b.y) continue;
+                const bool rising = a.y < b.y;
+                if (m == 0) {
+                    first_rising = rising;
+                } else if (rising != rising_before) {
+                    ++turns;
+                }
+                rising_before = rising;
+                if (rising) few_rising |= uint64_t(1) << m;
                 few_lo[m] = a.y < b.y ? a.y : b.y;
                 few_hi[m] = a.y < b.y ? b.y : a.y;
                 few_edges.e[m] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y), _mm_set1_ps(b.x - a.x),
@@ -418,6 +462,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 ++m;
             }
             edges.resize_keep(m);
+            if (m != 0 && rising_before != first_rising) ++turns;
+            mono = turns == 2;
             // Padding that spans no row.
             for (size_t k = m; k % 4 != 0; ++k) {
                 few_lo[k] = 3.4028235e38f;
@@ -530,6 +576,10 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // Rows of two edges take the lean path unless a crossing can be odd
     // or a column does not fit the 32-bit conversion.
     const bool lean = odd_edges.size() == 0 && width < (size_t(1) << 30);
+#ifdef TIDEWICK_ROW_LANES
+    const bool wide = lean && wide_rows;
+    const size_t pixel_count = width * height;
+#endif
     SmallList<uint64_t, 48> touched;
     touched.resize_zeroed(narrow ? 0 : (col_hi - col_lo + 1 + 63) / 64);
     uint64_t* bits = touched.data();
@@ -568,6 +618,35 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // themselves only there, so the last such row decides.
     bool sort_ahead = few && lean && n > 16;
 
+    // A monotone outline's crossings, edge by edge: for each row its four
+    // lines' crossings with the rising edges, then with the falling ones.
+    SmallList<float, 8 * 64> mono_x;
+#if defined(__SSE2__)
+    if (mono && lean) {
+        mono_x.resize_zeroed(8 * (r1 - r0));
+        float* xs0 = mono_x.data();
+        const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
+        for (size_t m = 0; m < ne; ++m) {
+            const Edge4& e = few_edges.e[m];
+            const size_t from = std::max(r0, to_index(floor_(few_lo[m])));
+            const size_t to = std::min(r1 - 1, to_index(floor_(few_hi[m])));
+            const __m128 lo = _mm_set1_ps(few_lo[m]);
+            const __m128 hi = _mm_set1_ps(few_hi[m]);
+            float* chain = xs0 + ((few_rising >> m) & 1u ? 0 : 4);
+            for (size_t r = from; r <= to; ++r) {
+                const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
+                // The half-open rule: lo <= y < hi.
+                const __m128 in = _mm_and_ps(_mm_cmple_ps(lo, y4), _mm_cmplt_ps(y4, hi));
+                float* at = chain + 8 * (r - r0);
+                const __m128 x = crossing_x4(e, y4);
+                _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(in, x), _mm_andnot_ps(in, _mm_loadu_ps(at))));
+            }
+        }
+    } else {
+        mono = false;
+    }
+#endif
+
     for (size_t r = r0; r < r1; ++r) {
         if (r + ahead < r1) prefetch_row(r + ahead);
         const float fr = float(r);
@@ -590,6 +669,27 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         const unsigned lane_mask = (1u << lines) - 1u;
         count[0] = count[1] = count[2] = count[3] = 0;
 
+        const size_t row_base = r * width;
+        // The common row of a convex outline: every sample line crosses it
+        // twice or not at all, so each line has at most one span and the
+        // touched cells gather near the two ends.
+        float xa4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float xb4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        unsigned pairs = 0;
+        bool simple = false;
+#if defined(__SSE2__)
+        if (mono) {
+            // Each line from the top point down to the bottom one meets
+            // one rising and one falling edge, already worked out.
+            const float* at = mono_x.data() + 8 * (r - r0);
+            _mm_storeu_ps(xa4, _mm_loadu_ps(at));
+            _mm_storeu_ps(xb4, _mm_loadu_ps(at + 4));
+            pairs = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_set1_ps(min_y), y4),
+                                                        _mm_cmplt_ps(y4, _mm_set1_ps(max_y))))) &
+                    lane_mask;
+            simple = true;
+        } else {
+#endif
         const float y_first = ys[0];
         const float y_last = ys[lines - 1];
         uint32_t* act = active.data();
@@ -623,14 +723,6 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             active.resize_keep(na);
         }
 
-        const size_t row_base = r * width;
-        // The common row of a convex outline: every sample line crosses it
-        // twice or not at all, so each line has at most one span and the
-        // touched cells gather near the two ends.
-        float xa4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float xb4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        unsigned pairs = 0;
-        bool simple = false;
         if (lean && na == 2) {
 #if defined(__SSE2__)
             const unsigned ha =
@@ -698,11 +790,38 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 if (!simple) sort_ahead = few;
             }
         }
+#if defined(__SSE2__)
+        }
+#endif
         if (simple) {
             {
                 TwoSpans sp;
                 const unsigned taken = two_edge_spans(xa4, xb4, fwidth, sp) & pairs;
                 if (taken == 0) continue;
+#ifdef TIDEWICK_ROW_LANES
+                if (wide) {
+                    // A row of a narrow shape: all its cells at once, no
+                    // scratch rows.
+                    alignas(32) float cv[16];
+                    const RowCells rc = row_coverage(sp, taken, cv);
+                    if (rc.count != 0) {
+                        pf_a0 = pf_a1 = std::min(rc.base, width - 1);
+                        pf_b0 = pf_b1 = std::min(rc.top, width - 1);
+                        if constexpr (HasCells<PerPixel>) {
+                            if (row_base + rc.base + rc.count <= pixel_count) {
+                                per_pixel.cells(row_base + rc.base, rc.base, r, rc.count, cv);
+                                continue;
+                            }
+                        }
+                        const size_t end = std::min(rc.count, width - rc.base);
+                        for (size_t j = 0; j < end; ++j) {
+                            const float v = cv[j];
+                            if (v > 0.004f) per_pixel(row_base + rc.base + j, rc.base + j, r, v < 1.0f ? v : 1.0f);
+                        }
+                        continue;
+                    }
+                }
+#endif
                 size_t l0 = SIZE_MAX, l1 = 0, q0 = SIZE_MAX, q1 = 0;
                 for (unsigned k = 0; k < lines; ++k) {
                     if (!((taken >> k) & 1u)) continue;

@@ -49,6 +49,12 @@ struct BlendPlain {
         }
     }
 
+#ifdef TIDEWICK_ROW_LANES
+    void cells(size_t i, size_t, size_t, size_t count, const float* v) {
+        raster_detail::blend_cells(pixels + i, v, count, alpha256, colour);
+    }
+#endif
+
     [[gnu::always_inline]] void run(size_t i, size_t, size_t, size_t count, float c) {
         const float a = c * alpha256;
         if (!(a >= LOW)) return;

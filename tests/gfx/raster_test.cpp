@@ -236,55 +236,73 @@ std::vector<float> plain_rule(const Canvas& canvas, const std::vector<Point>& lo
     return out;
 }
 
+// Runs the check with the rows of narrow shapes worked out in the scratch
+// rows and, where the processor has them, in eight-lane registers; leaves
+// the rasteriser's choice as it found it.
+template <class Check>
+void with_each_row_kind(Check&& check) {
+#ifdef TIDEWICK_ROW_LANES
+    const bool chosen = raster_detail::wide_rows;
+    raster_detail::wide_rows = false;
+    check("scratch rows");
+    raster_detail::wide_rows = chosen;
+    if (chosen) check("row lanes");
+#else
+    check("scratch rows");
+#endif
+}
+
 TEST(Rasteriser, SameBitsAsThePlainRule) {
-    std::mt19937 rng(777);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Scale {
-        size_t w, h;
-        float scale;
-    };
-    const Scale scales[] = {{150, 110, 0.23f}, {97, 61, 1.0f}, {130, 100, 3.3f}};
-    for (const Scale& s : scales) {
-        Canvas canvas = Canvas::create(s.w, s.h);
-        canvas.scale = s.scale;
-        const float lw = float(s.w) / s.scale, lh = float(s.h) / s.scale;
-        for (int trial = 0; trial < 400; ++trial) {
-            const float size = (trial % 5 == 0 ? 0.03f : 0.7f * unit(rng)) * lw;
-            const int max_points = trial % 9 == 0 ? 300 : 25;
-            std::vector<Point> pts = random_polygon(rng, trial % 3, (unit(rng) * 1.4f - 0.2f) * lw,
-                                                    (unit(rng) * 1.4f - 0.2f) * lh, size, max_points);
-            // Shared and horizontal edges, points on sample lines and
-            // pixel borders, and now and then a point that is not a number.
-            if (trial % 4 == 1) {
-                for (Point& q : pts) {
-                    q.x = std::round(q.x * s.scale * 2.0f) / (2.0f * s.scale);
-                    q.y = (std::round(q.y * s.scale * 8.0f) / 8.0f) / s.scale;
+    with_each_row_kind([](const char* rows) {
+        std::mt19937 rng(777);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Scale {
+            size_t w, h;
+            float scale;
+        };
+        const Scale scales[] = {{150, 110, 0.23f}, {97, 61, 1.0f}, {130, 100, 3.3f}};
+        for (const Scale& s : scales) {
+            Canvas canvas = Canvas::create(s.w, s.h);
+            canvas.scale = s.scale;
+            const float lw = float(s.w) / s.scale, lh = float(s.h) / s.scale;
+            for (int trial = 0; trial < 400; ++trial) {
+                const float size = (trial % 5 == 0 ? 0.03f : 0.7f * unit(rng)) * lw;
+                const int max_points = trial % 9 == 0 ? 300 : 25;
+                std::vector<Point> pts = random_polygon(rng, trial % 3, (unit(rng) * 1.4f - 0.2f) * lw,
+                                                        (unit(rng) * 1.4f - 0.2f) * lh, size, max_points);
+                // Shared and horizontal edges, points on sample lines and
+                // pixel borders, and now and then a point that is not a number.
+                if (trial % 4 == 1) {
+                    for (Point& q : pts) {
+                        q.x = std::round(q.x * s.scale * 2.0f) / (2.0f * s.scale);
+                        q.y = (std::round(q.y * s.scale * 8.0f) / 8.0f) / s.scale;
+                    }
+                }
+                // Never a +NaN and a -NaN in one outline: which of two NaN
+                // operands an operation passes on is up to the compiler's choice
+                // of operand order, so their sign (and with it the sort order)
+                // is not part of the rule.
+                if (trial % 11 == 3) pts[size_t(trial) % pts.size()].x = nan;
+                if (trial % 13 == 5) pts[size_t(trial) % pts.size()].y = nan;
+                if (trial % 17 == 7 && trial % 11 != 3 && trial % 13 != 5) pts[size_t(trial) % pts.size()].x = -nan;
+                canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
+                const std::vector<float> got = rasterise(canvas, pts);
+                const std::vector<float> want = plain_rule(canvas, pts);
+                ASSERT_TRUE(scratch_zero(canvas));
+                for (size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(got[i], want[i]) << rows << ", scale " << s.scale << " trial " << trial << " pixel "
+                                               << i % s.w << "," << i / s.w;
+                }
+                const std::vector<float> by_runs = rasterise<RunRecorder>(canvas, pts);
+                ASSERT_TRUE(scratch_zero(canvas));
+                for (size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(by_runs[i], want[i]) << rows << ", runs, scale " << s.scale << " trial " << trial
+                                                   << " pixel " << i % s.w << "," << i / s.w;
                 }
             }
-            // Never a +NaN and a -NaN in one outline: which of two NaN
-            // operands an operation passes on is up to the compiler's choice
-            // of operand order, so their sign (and with it the sort order)
-            // is not part of the rule.
-            if (trial % 11 == 3) pts[size_t(trial) % pts.size()].x = nan;
-            if (trial % 13 == 5) pts[size_t(trial) % pts.size()].y = nan;
-            if (trial % 17 == 7 && trial % 11 != 3 && trial % 13 != 5) pts[size_t(trial) % pts.size()].x = -nan;
-            canvas.clip_bottom = trial % 4 == 0 ? unit(rng) * 480.0f : 480.0f;
-            const std::vector<float> got = rasterise(canvas, pts);
-            const std::vector<float> want = plain_rule(canvas, pts);
-            ASSERT_TRUE(scratch_zero(canvas));
-            for (size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i], want[i]) << "scale " << s.scale << " trial " << trial << " pixel " << i % s.w
-                                           << "," << i / s.w;
-            }
-            const std::vector<float> by_runs = rasterise<RunRecorder>(canvas, pts);
-            ASSERT_TRUE(scratch_zero(canvas));
-            for (size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(by_runs[i], want[i]) << "runs, scale " << s.scale << " trial " << trial << " pixel "
-                                               << i % s.w << "," << i / s.w;
-            }
         }
-    }
+    });
 }
 
 Canvas unit_canvas() {
@@ -500,6 +518,25 @@ TEST(FillPolygon, AlphaAndMaskSettings) {
     }
 }
 
+TEST(FillPolygon, CoverageOfTheThresholdPaintsNothing) {
+    // A span from 0 to 0.016 on one sample line gives its pixel exactly
+    // 0.004, which is not painted whatever the alpha; on two lines it is.
+    with_each_row_kind([](const char* rows) {
+        struct Case {
+            float y1;
+            Colour expected;
+        };
+        for (const Case& k : {Case{0.2f, 0x000000}, Case{0.4f, 0xFFFFFF}}) {
+            for (float alpha : {1000.0f, 3e38f}) {
+                Canvas canvas = unit_canvas();
+                fill_polygon(canvas, rect(-1.0f, 0.1f, 0.016f, k.y1), 0xFFFFFF, alpha);
+                EXPECT_EQ(canvas.pixels[0], k.expected) << rows << " " << k.y1 << " " << alpha;
+                EXPECT_EQ(canvas.pixels[1], 0u) << rows;
+            }
+        }
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -540,32 +577,36 @@ TEST(FillPolygon, SmallFillsMatchPixelByPixelBlending) {
     // Short runs, runs at the first pixels of the picture and against its
     // last ones, and pixels with the top byte set under and beside them:
     // fill_polygon must give blend_pixel's pixels, and nothing beside.
-    std::mt19937 rng(4242);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float alphas[] = {1.0f, 0.8f, 0.5f, 0.3f, 0.01f, 0.003f, 1.7f, 3e38f};
-    struct Place {
-        float x, y;
-    };
-    const Place places[] = {{0.0f, 0.0f}, {2.5f, 0.3f}, {35.0f, 22.0f}, {18.0f, 11.0f}, {36.5f, 5.0f}, {1.0f, 21.5f}};
-    Canvas canvas = Canvas::create(37, 23);
-    canvas.scale = 1.0f;
-    for (int trial = 0; trial < 600; ++trial) {
-        for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = Colour(rng());
-        const Place& at = places[size_t(trial) % std::size(places)];
-        const float size = 0.3f + unit(rng) * (trial % 3 == 0 ? 12.0f : 4.0f);
-        const std::vector<Point> pts = random_polygon(rng, trial % 2, at.x + unit(rng) * 2.0f - 1.0f,
-                                                      at.y + unit(rng) * 2.0f - 1.0f, size, 14);
-        const float alpha = alphas[size_t(trial / 7) % std::size(alphas)];
-        const Colour colour = Colour(rng());
-        Canvas want = canvas;
-        const Colour shaded = shade_colour(want, colour);
-        rasterise_polygon(want, pts, [&](size_t i, size_t, size_t, float c) { blend_pixel(want, i, shaded, c * alpha); });
-        fill_polygon(canvas, pts, colour, alpha);
-        for (size_t i = 0; i < canvas.pixels.size(); ++i) {
-            ASSERT_EQ(canvas.pixels[i], want.pixels[i])
-                << "trial " << trial << " alpha " << alpha << " pixel " << i % 37 << "," << i / 37;
+    with_each_row_kind([](const char* rows) {
+        std::mt19937 rng(4242);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float alphas[] = {1.0f, 0.8f, 0.5f, 0.3f, 0.01f, 0.003f, 1.7f, 3e38f};
+        struct Place {
+            float x, y;
+        };
+        const Place places[] = {{0.0f, 0.0f},   {2.5f, 0.3f}, {35.0f, 22.0f},
+                                {18.0f, 11.0f}, {36.5f, 5.0f}, {1.0f, 21.5f}};
+        Canvas canvas = Canvas::create(37, 23);
+        canvas.scale = 1.0f;
+        for (int trial = 0; trial < 600; ++trial) {
+            for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = Colour(rng());
+            const Place& at = places[size_t(trial) % std::size(places)];
+            const float size = 0.3f + unit(rng) * (trial % 3 == 0 ? 12.0f : 4.0f);
+            const std::vector<Point> pts = random_polygon(rng, trial % 2, at.x + unit(rng) * 2.0f - 1.0f,
+                                                          at.y + unit(rng) * 2.0f - 1.0f, size, 14);
+            const float alpha = alphas[size_t(trial / 7) % std::size(alphas)];
+            const Colour colour = Colour(rng());
+            Canvas want = canvas;
+            const Colour shaded = shade_colour(want, colour);
+            rasterise_polygon(want, pts,
+                              [&](size_t i, size_t, size_t, float c) { blend_pixel(want, i, shaded, c * alpha); });
+            fill_polygon(canvas, pts, colour, alpha);
+            for (size_t i = 0; i < canvas.pixels.size(); ++i) {
+                ASSERT_EQ(canvas.pixels[i], want.pixels[i])
+                    << rows << ", trial " << trial << " alpha " << alpha << " pixel " << i % 37 << "," << i / 37;
+            }
         }
-    }
+    });
 }
 
 }  // namespace

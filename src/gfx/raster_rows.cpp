@@ -1,0 +1,153 @@
+#include "gfx/raster.h"
+
+namespace raster_detail {
+
+#ifdef TIDEWICK_ROW_LANES
+
+namespace {
+
+// The parts of a row's spans that the cell lanes compare against, one
+// entry per sample line.
+struct LineParts {
+    alignas(16) int32_t first_cell[4];  // the cell of a span's first part; -1 for a line without a span
+    alignas(16) int32_t last_cell[4];   // the cell of its last part; -1 when the span lies in one cell
+    alignas(16) int32_t open_below[4];  // ia of a span over two or more cells: its cover starts above it
+    alignas(16) int32_t close_below[4];  // ib - 1 of such a span: its cover ends above that
+    alignas(16) float first_part[4];    // what the first cell gets (the whole span within one cell)
+    alignas(16) float last_part[4];
+};
+
+// Adds line k's parts to nb blocks of eight cells from base: its first and
+// last cells get their parts (in line order, as the scratch rows add them)
+// and every cell past a cover start or end counts it.
+template <int NB>
+__attribute__((target("avx2"))) inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area,
+                                                     __m256i* count) {
+    const __m256i ia = _mm256_set1_epi32(p.first_cell[k]);
+    const __m256i ib = _mm256_set1_epi32(p.last_cell[k]);
+    const __m256i oa = _mm256_set1_epi32(p.open_below[k]);
+    const __m256i ob = _mm256_set1_epi32(p.close_below[k]);
+    const __m256 a = _mm256_set1_ps(p.first_part[k]);
+    const __m256 b = _mm256_set1_ps(p.last_part[k]);
+    for (int j = 0; j < NB; ++j) {
+        const __m256 at_a = _mm256_castsi256_ps(_mm256_cmpeq_epi32(cells[j], ia));
+        const __m256 at_b = _mm256_castsi256_ps(_mm256_cmpeq_epi32(cells[j], ib));
+        // A line's two cells differ, so at most one part lands in a cell;
+        // elsewhere +0, which leaves every sum as it is.
+        area[j] = _mm256_add_ps(area[j], _mm256_or_ps(_mm256_and_ps(at_a, a), _mm256_and_ps(at_b, b)));
+        count[j] = _mm256_sub_epi32(count[j], _mm256_cmpgt_epi32(cells[j], oa));
+        count[j] = _mm256_add_epi32(count[j], _mm256_cmpgt_epi32(cells[j], ob));
+    }
+}
+
+template <int NB>
+__attribute__((target("avx2"))) inline void row_cells(const LineParts& p, int32_t base, float* v) {
+    __m256i cells[NB];
+    __m256 area[NB];
+    __m256i count[NB];
+    for (int j = 0; j < NB; ++j) {
+        cells[j] = _mm256_add_epi32(_mm256_set1_epi32(base + 8 * j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        area[j] = _mm256_setzero_ps();
+        count[j] = _mm256_setzero_si256();
+    }
+    for (int k = 0; k < 4; ++k) add_line<NB>(p, k, cells, area, count);
+    // The running sum of the cover steps is a quarter of the spans open at
+    // a cell: sums of quarters are exact in any order.
+    for (int j = 0; j < NB; ++j) {
+        const __m256 acc = _mm256_mul_ps(_mm256_cvtepi32_ps(count[j]), _mm256_set1_ps(0.25f));
+        _mm256_store_ps(v + 8 * j, _mm256_add_ps(area[j], acc));
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
+    const __m128i bit = _mm_and_si128(_mm_set1_epi32(int32_t(taken)), _mm_setr_epi32(1, 2, 4, 8));
+    const __m128i on = _mm_cmpgt_epi32(bit, _mm_setzero_si128());
+    const __m128i ia = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ia));
+    const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ib));
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128i never = _mm_set1_epi32(INT32_MAX);
+    __m128i lo = _mm_blendv_epi8(never, ia, on);
+    __m128i hi = _mm_blendv_epi8(none, ib, on);
+    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4E));
+    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xB1));
+    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4E));
+    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0xB1));
+    const int32_t base = _mm_cvtsi128_si32(lo);
+    const int32_t top = _mm_cvtsi128_si32(hi);
+    const int32_t reach = top - base;
+    if (reach >= 16) return RowCells{};
+
+    const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
+    const __m128i split = _mm_andnot_si128(one_cell, on);
+    LineParts p;
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below), _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
+    _mm_store_ps(p.first_part, _mm_blendv_ps(_mm_loadu_ps(sp.first), _mm_loadu_ps(sp.inside), _mm_castsi128_ps(one_cell)));
+    _mm_store_ps(p.last_part, _mm_loadu_ps(sp.last));
+    if (reach < 8) {
+        row_cells<1>(p, base, v);
+        return RowCells{size_t(base), size_t(top), 8};
+    }
+    row_cells<2>(p, base, v);
+    return RowCells{size_t(base), size_t(top), 16};
+}
+
+__attribute__((target("avx2"))) void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
+                                                 Colour colour) {
+    const __m256 low_cover = _mm256_set1_ps(0.004f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 scale = _mm256_set1_ps(alpha256);
+    const __m256 low = _mm256_set1_ps(0.004f * 256.0f);
+    const __m256 high = _mm256_set1_ps(0.996f * 256.0f);
+    const __m256i paint_word = _mm256_set1_epi32(int32_t(colour));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i paint = _mm256_unpacklo_epi8(paint_word, zero);
+    const __m256i full_weight = _mm256_set1_epi16(256);
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    for (size_t j = 0; j < count; j += 8) {
+        const __m256 c = _mm256_load_ps(v + j);
+        // As blend_pixel after the rasteriser's own test: cells at or below
+        // 0.004 are not painted, the rest with at most full coverage.
+        const __m256 called = _mm256_cmp_ps(c, low_cover, _CMP_GT_OQ);
+        const __m256 a = _mm256_mul_ps(_mm256_min_ps(c, one), scale);
+        const __m256 mixed_at = _mm256_and_ps(called, _mm256_cmp_ps(a, low, _CMP_GE_OQ));
+        const __m256 stored_at = _mm256_and_ps(called, _mm256_cmp_ps(a, high, _CMP_GT_OQ));
+        if (_mm256_movemask_ps(mixed_at) == 0) continue;
+        __m256i* at = reinterpret_cast<__m256i*>(px + j);
+        const __m256i old = _mm256_loadu_si256(at);
+        // Each pixel's weight in the four sixteen-bit lanes of its bytes.
+        const __m256i w = _mm256_cvttps_epi32(a);
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i wlo = _mm256_unpacklo_epi32(w2, w2);
+        const __m256i whi = _mm256_unpackhi_epi32(w2, w2);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full_weight, wlo)),
+                             _mm256_mullo_epi16(paint, wlo)),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full_weight, whi)),
+                             _mm256_mullo_epi16(paint, whi)),
+            8);
+        const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb);
+        __m256i out = _mm256_blendv_epi8(old, mixed, _mm256_castps_si256(mixed_at));
+        out = _mm256_blendv_epi8(out, paint_word, _mm256_castps_si256(stored_at));
+        _mm256_storeu_si256(at, out);
+    }
+}
+
+namespace {
+bool row_lanes_available() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+}  // namespace
+
+bool wide_rows = row_lanes_available();
+
+#endif
+
+}  // namespace raster_detail
