@@ -338,10 +338,29 @@ RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v);
 // coverage of 0.004 or less, otherwise the one-pixel rule of a plain fill
 // with alpha256 = alpha * 256.
 void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colour colour);
+// The rows of a fill of an outline that falls on one side and rises on
+// the other (each sample line crosses it twice or not at all).
+struct NarrowRows {
+    const float* xs;  // per row from r0: its lines' crossings with the rising edges, then the falling ones
+    size_t r0;
+    size_t r1;
+    float clip;   // lines at or below it are left out
+    float min_y;  // lines from min_y to before max_y cross the outline
+    float max_y;
+    float fwidth;
+    size_t width;
+    size_t pixel_count;
+};
+// A plain fill of those rows, as blend_cells does with the rasteriser's
+// coverage, eight cells at a time; meant for shapes a few cells wide.
+void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour);
 // Whether this processor has the eight-lane instructions; the tests switch
 // it off to check the other way too.
 extern bool wide_rows;
 #endif
+
+template <class F>
+concept HasNarrowRows = requires(F& f, const NarrowRows& rows) { f.narrow_rows(rows); };
 
 template <class F>
 concept HasCells = requires(F& f, size_t i, size_t x, size_t r, size_t n, const float* v) { f.cells(i, x, r, n, v); };
@@ -642,6 +661,14 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(in, x), _mm_andnot_ps(in, _mm_loadu_ps(at))));
             }
         }
+#ifdef TIDEWICK_ROW_LANES
+        if constexpr (HasNarrowRows<PerPixel>) {
+            if (wide && max_x - min_x < 30.0f) {
+                per_pixel.narrow_rows(NarrowRows{xs0, r0, r1, c, min_y, max_y, fwidth, width, pixel_count});
+                return;
+            }
+        }
+#endif
     } else {
         mono = false;
     }

@@ -4,6 +4,11 @@ namespace raster_detail {
 
 #ifdef TIDEWICK_ROW_LANES
 
+// Everything up to the processor check is built for the eight-lane
+// instructions and only called where the processor has them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
 namespace {
 
 // The parts of a row's spans that the cell lanes compare against, one
@@ -21,7 +26,7 @@ struct LineParts {
 // last cells get their parts (in line order, as the scratch rows add them)
 // and every cell past a cover start or end counts it.
 template <int NB>
-__attribute__((target("avx2"))) inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area,
+inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area,
                                                      __m256i* count) {
     const __m256i ia = _mm256_set1_epi32(p.first_cell[k]);
     const __m256i ib = _mm256_set1_epi32(p.last_cell[k]);
@@ -41,7 +46,7 @@ __attribute__((target("avx2"))) inline void add_line(const LineParts& p, int k, 
 }
 
 template <int NB>
-__attribute__((target("avx2"))) inline void row_cells(const LineParts& p, int32_t base, float* v) {
+inline void row_cells(const LineParts& p, int32_t base, float* v) {
     __m256i cells[NB];
     __m256 area[NB];
     __m256i count[NB];
@@ -61,7 +66,7 @@ __attribute__((target("avx2"))) inline void row_cells(const LineParts& p, int32_
 
 }  // namespace
 
-__attribute__((target("avx2"))) RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
+RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
     const __m128i bit = _mm_and_si128(_mm_set1_epi32(int32_t(taken)), _mm_setr_epi32(1, 2, 4, 8));
     const __m128i on = _mm_cmpgt_epi32(bit, _mm_setzero_si128());
     const __m128i ia = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ia));
@@ -96,48 +101,151 @@ __attribute__((target("avx2"))) RowCells row_coverage(const TwoSpans& sp, unsign
     return RowCells{size_t(base), size_t(top), 16};
 }
 
-__attribute__((target("avx2"))) void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
-                                                 Colour colour) {
-    const __m256 low_cover = _mm256_set1_ps(0.004f);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 scale = _mm256_set1_ps(alpha256);
-    const __m256 low = _mm256_set1_ps(0.004f * 256.0f);
-    const __m256 high = _mm256_set1_ps(0.996f * 256.0f);
-    const __m256i paint_word = _mm256_set1_epi32(int32_t(colour));
+namespace {
+
+// A plain fill's paint and alpha in eight lanes.
+struct Paint8 {
+    __m256 scale;
+    __m256i word;   // the colour in every pixel
+    __m256i lanes;  // its bytes in sixteen-bit lanes, two pixels per half
+    Paint8(float alpha256, Colour colour)
+        : scale(_mm256_set1_ps(alpha256)),
+          word(_mm256_set1_epi32(int32_t(colour))),
+          lanes(_mm256_unpacklo_epi8(word, _mm256_setzero_si256())) {}
+};
+
+// Which of eight pixels with coverage c get mixed and which get the
+// paint, as blend_pixel after the rasteriser's own test: cells at or below
+// 0.004 are not painted, the rest with at most full coverage.
+struct Blend8 {
+    __m256 mixed_at;
+    __m256 stored_at;
+    __m256 a;
+};
+inline Blend8 blend8(__m256 c, const Paint8& p) {
+    const __m256 called = _mm256_cmp_ps(c, _mm256_set1_ps(0.004f), _CMP_GT_OQ);
+    const __m256 a = _mm256_mul_ps(_mm256_min_ps(c, _mm256_set1_ps(1.0f)), p.scale);
+    return Blend8{_mm256_and_ps(called, _mm256_cmp_ps(a, _mm256_set1_ps(0.004f * 256.0f), _CMP_GE_OQ)),
+                  _mm256_and_ps(called, _mm256_cmp_ps(a, _mm256_set1_ps(0.996f * 256.0f), _CMP_GT_OQ)), a};
+}
+
+// The eight pixels old blended by b.
+inline __m256i mix8(__m256i old, const Blend8& b, const Paint8& p) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i paint = _mm256_unpacklo_epi8(paint_word, zero);
     const __m256i full_weight = _mm256_set1_epi16(256);
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    // Each pixel's weight in the four sixteen-bit lanes of its bytes.
+    const __m256i w = _mm256_cvttps_epi32(b.a);
+    const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i wlo = _mm256_unpacklo_epi32(w2, w2);
+    const __m256i whi = _mm256_unpackhi_epi32(w2, w2);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full_weight, wlo)),
+                         _mm256_mullo_epi16(p.lanes, wlo)),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full_weight, whi)),
+                         _mm256_mullo_epi16(p.lanes, whi)),
+        8);
+    const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
+    const __m256i out = _mm256_blendv_epi8(old, mixed, _mm256_castps_si256(b.mixed_at));
+    return _mm256_blendv_epi8(out, p.word, _mm256_castps_si256(b.stored_at));
+}
+
+}  // namespace
+
+void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
+                                                 Colour colour) {
+    const Paint8 paint(alpha256, colour);
     for (size_t j = 0; j < count; j += 8) {
-        const __m256 c = _mm256_load_ps(v + j);
-        // As blend_pixel after the rasteriser's own test: cells at or below
-        // 0.004 are not painted, the rest with at most full coverage.
-        const __m256 called = _mm256_cmp_ps(c, low_cover, _CMP_GT_OQ);
-        const __m256 a = _mm256_mul_ps(_mm256_min_ps(c, one), scale);
-        const __m256 mixed_at = _mm256_and_ps(called, _mm256_cmp_ps(a, low, _CMP_GE_OQ));
-        const __m256 stored_at = _mm256_and_ps(called, _mm256_cmp_ps(a, high, _CMP_GT_OQ));
-        if (_mm256_movemask_ps(mixed_at) == 0) continue;
+        const Blend8 b = blend8(_mm256_load_ps(v + j), paint);
+        if (_mm256_movemask_ps(b.mixed_at) == 0) continue;
         __m256i* at = reinterpret_cast<__m256i*>(px + j);
-        const __m256i old = _mm256_loadu_si256(at);
-        // Each pixel's weight in the four sixteen-bit lanes of its bytes.
-        const __m256i w = _mm256_cvttps_epi32(a);
-        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-        const __m256i wlo = _mm256_unpacklo_epi32(w2, w2);
-        const __m256i whi = _mm256_unpackhi_epi32(w2, w2);
-        const __m256i lo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full_weight, wlo)),
-                             _mm256_mullo_epi16(paint, wlo)),
-            8);
-        const __m256i hi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full_weight, whi)),
-                             _mm256_mullo_epi16(paint, whi)),
-            8);
-        const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb);
-        __m256i out = _mm256_blendv_epi8(old, mixed, _mm256_castps_si256(mixed_at));
-        out = _mm256_blendv_epi8(out, paint_word, _mm256_castps_si256(stored_at));
-        _mm256_storeu_si256(at, out);
+        _mm256_storeu_si256(at, mix8(_mm256_loadu_si256(at), b, paint));
     }
 }
+
+void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
+    const Paint8 paint(alpha256, colour);
+    const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
+    const __m128 clip = _mm_set1_ps(rows.clip);
+    const __m128 top_y = _mm_set1_ps(rows.min_y);
+    const __m128 bottom_y = _mm_set1_ps(rows.max_y);
+    const __m128 w = _mm_set1_ps(rows.fwidth);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128i never = _mm_set1_epi32(INT32_MAX);
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (size_t r = rows.r0; r < rows.r1; ++r) {
+        const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
+        const __m128 above_clip = _mm_cmplt_ps(y4, clip);
+        if (_mm_movemask_ps(above_clip) == 0) break;  // so are all later rows
+        const __m128 on_f = _mm_and_ps(above_clip, _mm_and_ps(_mm_cmple_ps(top_y, y4), _mm_cmplt_ps(y4, bottom_y)));
+        // The span of each line: its two crossings in total order, cut to
+        // the picture, as the one-line rule.
+        const float* xs = rows.xs + 8 * (r - rows.r0);
+        const __m128 va = _mm_loadu_ps(xs);
+        const __m128 vb = _mm_loadu_ps(xs + 4);
+        const __m128i ka = total_order_key4(_mm_castps_si128(va));
+        const __m128i kb = total_order_key4(_mm_castps_si128(vb));
+        const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
+        const __m128 first = _mm_blendv_ps(va, vb, swap);
+        const __m128 second = _mm_blendv_ps(vb, va, swap);
+        const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
+        const __m128 inside = _mm_cmplt_ps(second, w);
+        const __m128 hi = _mm_blendv_ps(w, second, inside);
+        const __m128i on = _mm_castps_si128(_mm_and_ps(on_f, _mm_cmplt_ps(lo, hi)));
+        if (_mm_movemask_epi8(on) == 0) continue;
+        const __m128i ia = _mm_cvttps_epi32(lo);
+        const __m128i ib = _mm_cvttps_epi32(hi);
+
+        const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
+        const __m128i split = _mm_andnot_si128(one_cell, on);
+        LineParts p;
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below),
+                        _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
+        const __m128 span_inside = _mm_mul_ps(_mm_sub_ps(hi, lo), quarter);
+        const __m128 span_first =
+            _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ia), _mm_set1_ps(1.0f)), lo), quarter);
+        _mm_store_ps(p.first_part, _mm_blendv_ps(span_first, span_inside, _mm_castsi128_ps(one_cell)));
+        _mm_store_ps(p.last_part, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(ib)), quarter));
+
+        // The cells from the first a span touches to the last.
+        __m128i lo_cell = _mm_blendv_epi8(never, ia, on);
+        __m128i hi_cell = _mm_blendv_epi8(none, ib, on);
+        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0x4E));
+        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0xB1));
+        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0x4E));
+        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0xB1));
+        const int32_t from = _mm_cvtsi128_si32(lo_cell);
+        const int32_t to = _mm_cvtsi128_si32(hi_cell);
+
+        const size_t row_base = r * rows.width;
+        for (int32_t b0 = from; b0 <= to; b0 += 8) {
+            __m256i cells = _mm256_add_epi32(_mm256_set1_epi32(b0), iota);
+            __m256 area = _mm256_setzero_ps();
+            __m256i count = _mm256_setzero_si256();
+            for (int k = 0; k < 4; ++k) add_line<1>(p, k, &cells, &area, &count);
+            const __m256 v = _mm256_add_ps(area, _mm256_mul_ps(_mm256_cvtepi32_ps(count), _mm256_set1_ps(0.25f)));
+            const Blend8 b = blend8(v, paint);
+            const size_t at = row_base + size_t(b0);
+            if (at + 8 <= rows.pixel_count) {
+                __m256i* px = reinterpret_cast<__m256i*>(pixels + at);
+                _mm256_storeu_si256(px, mix8(_mm256_loadu_si256(px), b, paint));
+            } else {
+                // The picture's last pixels: only those inside it are read
+                // and written.
+                const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(rows.pixel_count - at)), iota);
+                int* px = reinterpret_cast<int*>(pixels + at);
+                _mm256_maskstore_epi32(px, in, mix8(_mm256_maskload_epi32(px, in), b, paint));
+            }
+        }
+    }
+}
+
+#pragma GCC pop_options
 
 namespace {
 bool row_lanes_available() {

@@ -53,6 +53,9 @@ struct BlendPlain {
     void cells(size_t i, size_t, size_t, size_t count, const float* v) {
         raster_detail::blend_cells(pixels + i, v, count, alpha256, colour);
     }
+    void narrow_rows(const raster_detail::NarrowRows& rows) {
+        raster_detail::blend_narrow_rows(rows, pixels, alpha256, colour);
+    }
 #endif
 
     [[gnu::always_inline]] void run(size_t i, size_t, size_t, size_t count, float c) {
