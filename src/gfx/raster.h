@@ -408,8 +408,6 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // on one side and rises back on the other (every convex one): each
     // sample line between meets exactly one edge of each kind.
     bool mono = false;
-    uint64_t few_rising = 0;  // bit m: edge m runs downwards
-    bool first_rising = false;
 #if defined(__SSE2__)
     constexpr size_t few_max = 64;
     alignas(16) float few_lo[few_max];
@@ -420,13 +418,35 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         Edge4 e[few_max];
         Edge4Store() {}
     } few_edges;
+    // Scaled points as x, y pairs, the first repeated at the end; left
+    // unset, only what is stored is read.
+    union Scaled {
+        alignas(16) Point p[few_max + 2];
+        Scaled() {}
+    } scaled;
+    Point* q = scaled.p;
+    // Only the lane copies are read on the few-point way; the edge list
+    // just counts them.
+    auto build_few_edges = [&] {
+        size_t m = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const Point a = q[k];
+            const Point b = q[k + 1];
+            if (a.y == b.y) continue;
+            few_lo[m] = a.y < b.y ? a.y : b.y;
+            few_hi[m] = a.y < b.y ? b.y : a.y;
+            few_edges.e[m] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y), _mm_set1_ps(b.x - a.x),
+                                   _mm_set1_ps(b.y - a.y)};
+            ++m;
+        }
+        edges.resize_keep(m);
+        // Padding that spans no row.
+        for (size_t k = m; k % 4 != 0; ++k) {
+            few_lo[k] = 3.4028235e38f;
+            few_hi[k] = -3.4028235e38f;
+        }
+    };
     if (n <= few_max) {
-        // Scaled points as x, y pairs; left unset, only what is stored is read.
-        union Scaled {
-            alignas(16) Point p[few_max + 2];
-            Scaled() {}
-        } scaled;
-        Point* q = scaled.p;
         const __m128 s4 = _mm_set1_ps(scale);
         __m128 lo4 = _mm_set1_ps(3.4028235e38f);
         __m128 hi4 = _mm_set1_ps(-3.4028235e38f);
@@ -457,37 +477,27 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             max_x = std::max(hi[0], hi[2]);
             max_y = std::max(hi[1], hi[3]);
             q[n] = q[0];
-            // Only the lane copies are read on this way; the edge list
-            // just counts them.
-            size_t m = 0;
-            unsigned turns = 0;  // changes between rising and falling edges, round the outline
-            bool rising_before = false;
+            // A monotone outline turns from falling to rising and back
+            // once each.
+            unsigned turns = 0;
+            int first_dir = 0;
+            int dir_before = 0;
             for (size_t k = 0; k < n; ++k) {
-                const Point a = q[k];
-                const Point b = q[k + 1];
-                if (a.y == b.y) continue;
-                const bool rising = a.y < b.y;
-                if (m == 0) {
-                    first_rising = rising;
-                } else if (rising != rising_before) {
-                    ++turns;
+                const float ay = q[k].y;
+                const float by = q[k + 1].y;
+                if (ay == by) continue;
+                const int dir = ay < by ? 1 : -1;
+                if (dir_before == 0) {
+                    first_dir = dir;
+                } else {
+                    turns += dir != dir_before;
                 }
-                rising_before = rising;
-                if (rising) few_rising |= uint64_t(1) << m;
-                few_lo[m] = a.y < b.y ? a.y : b.y;
-                few_hi[m] = a.y < b.y ? b.y : a.y;
-                few_edges.e[m] = Edge4{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y), _mm_set1_ps(b.x - a.x),
-                                       _mm_set1_ps(b.y - a.y)};
-                ++m;
+                dir_before = dir;
             }
-            edges.resize_keep(m);
-            if (m != 0 && rising_before != first_rising) ++turns;
+            if (dir_before != first_dir) ++turns;
             mono = turns == 2;
-            // Padding that spans no row.
-            for (size_t k = m; k % 4 != 0; ++k) {
-                few_lo[k] = 3.4028235e38f;
-                few_hi[k] = -3.4028235e38f;
-            }
+            // A monotone outline needs no edge list.
+            if (!mono) build_few_edges();
         }
     }
 #endif
@@ -495,16 +505,16 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         const Point first{points[0].x * scale, points[0].y * scale};
         Point last_point = first;
         for (size_t i = 0; i < n; ++i) {
-            const Point q = i == 0 ? first : Point{points[i].x * scale, points[i].y * scale};
-            if (i > 0) add_edge(last_point, q);
-            last_point = q;
-            if (q.y == q.y) {
-                if (q.y < min_y) min_y = q.y;
-                if (q.y > max_y) max_y = q.y;
+            const Point p = i == 0 ? first : Point{points[i].x * scale, points[i].y * scale};
+            if (i > 0) add_edge(last_point, p);
+            last_point = p;
+            if (p.y == p.y) {
+                if (p.y < min_y) min_y = p.y;
+                if (p.y > max_y) max_y = p.y;
             }
-            if (std::isfinite(q.x)) {
-                if (q.x < min_x) min_x = q.x;
-                if (q.x > max_x) max_x = q.x;
+            if (std::isfinite(p.x)) {
+                if (p.x < min_x) min_x = p.x;
+                if (p.x > max_x) max_x = p.x;
             } else {
                 odd_x = true;
             }
@@ -641,17 +651,29 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // lines' crossings with the rising edges, then with the falling ones.
     SmallList<float, 8 * 64> mono_x;
 #if defined(__SSE2__)
-    if (mono && lean) {
+    if (mono && lean && r1 < (size_t(1) << 24)) {
         mono_x.resize_zeroed(8 * (r1 - r0));
         float* xs0 = mono_x.data();
         const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
-        for (size_t m = 0; m < ne; ++m) {
-            const Edge4& e = few_edges.e[m];
-            const size_t from = std::max(r0, to_index(floor_(few_lo[m])));
-            const size_t to = std::min(r1 - 1, to_index(floor_(few_hi[m])));
-            const __m128 lo = _mm_set1_ps(few_lo[m]);
-            const __m128 hi = _mm_set1_ps(few_hi[m]);
-            float* chain = xs0 + ((few_rising >> m) & 1u ? 0 : 4);
+        // Row numbers this small are exact as floats.
+        const float fr0 = float(r0);
+        const float fr1 = float(r1);
+        for (size_t k = 0; k < n; ++k) {
+            const Point a = q[k];
+            const Point b = q[k + 1];
+            if (a.y == b.y) continue;
+            const bool rising = a.y < b.y;
+            const float lo_y = rising ? a.y : b.y;
+            const float hi_y = rising ? b.y : a.y;
+            if (!(lo_y < fr1)) continue;
+            // The rows that [lo_y, hi_y] meets, within the painted ones.
+            const size_t from = lo_y > fr0 ? size_t(int32_t(lo_y)) : r0;
+            const size_t to = hi_y < fr1 ? (hi_y > fr0 ? size_t(int32_t(hi_y)) : r0) : r1 - 1;
+            const Edge4 e{_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(b.y), _mm_set1_ps(b.x - a.x),
+                          _mm_set1_ps(b.y - a.y)};
+            const __m128 lo = _mm_set1_ps(lo_y);
+            const __m128 hi = _mm_set1_ps(hi_y);
+            float* chain = xs0 + (rising ? 0 : 4);
             for (size_t r = from; r <= to; ++r) {
                 const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
                 // The half-open rule: lo <= y < hi.
@@ -669,8 +691,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             }
         }
 #endif
-    } else {
+    } else if (mono) {
         mono = false;
+        build_few_edges();
     }
 #endif
 
