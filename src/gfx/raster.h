@@ -354,9 +354,11 @@ struct NarrowRows {
 // A plain fill of those rows, as blend_cells does with the rasteriser's
 // coverage, eight cells at a time; meant for shapes a few cells wide.
 void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour);
-// Whether this processor has the eight-lane instructions; the tests switch
-// it off to check the other way too.
-extern bool wide_rows;
+// How many cells of a row this processor works out at once: 16 or 8 where
+// it has the instructions for them, otherwise 0 (cell by cell). The tests
+// choose each width it has in turn.
+extern int row_lanes;
+int most_row_lanes();
 #endif
 
 template <class F>
@@ -606,7 +608,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     // or a column does not fit the 32-bit conversion.
     const bool lean = odd_edges.size() == 0 && width < (size_t(1) << 30);
 #ifdef TIDEWICK_ROW_LANES
-    const bool wide = lean && wide_rows;
+    const bool wide = lean && row_lanes != 0;
     const size_t pixel_count = width * height;
 #endif
     SmallList<uint64_t, 48> touched;

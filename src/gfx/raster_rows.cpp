@@ -164,7 +164,7 @@ void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
     }
 }
 
-void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
+static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
     const Paint8 paint(alpha256, colour);
     const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
     const __m128 clip = _mm_set1_ps(rows.clip);
@@ -247,14 +247,150 @@ void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, C
 
 #pragma GCC pop_options
 
+// The same rows sixteen cells at a time, for processors with the
+// sixteen-lane instructions.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw")
+// The compiler's own sixteen-lane headers draw a false warning of an
+// unset value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace {
-bool row_lanes_available() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+
+__attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colour* pixels, float alpha256,
+                                                   Colour colour) {
+    const __m512 scale = _mm512_set1_ps(alpha256);
+    const __m512i paint_word = _mm512_set1_epi32(int32_t(colour));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i paint = _mm512_unpacklo_epi8(paint_word, zero);
+    const __m512i full_weight = _mm512_set1_epi16(256);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
+    const __m128 clip = _mm_set1_ps(rows.clip);
+    const __m128 top_y = _mm_set1_ps(rows.min_y);
+    const __m128 bottom_y = _mm_set1_ps(rows.max_y);
+    const __m128 w = _mm_set1_ps(rows.fwidth);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128i never = _mm_set1_epi32(INT32_MAX);
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (size_t r = rows.r0; r < rows.r1; ++r) {
+        const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
+        const __m128 above_clip = _mm_cmplt_ps(y4, clip);
+        if (_mm_movemask_ps(above_clip) == 0) break;  // so are all later rows
+        const __m128 on_f = _mm_and_ps(above_clip, _mm_and_ps(_mm_cmple_ps(top_y, y4), _mm_cmplt_ps(y4, bottom_y)));
+        // The span of each line: its two crossings in total order, cut to
+        // the picture, as the one-line rule.
+        const float* xs = rows.xs + 8 * (r - rows.r0);
+        const __m128 va = _mm_loadu_ps(xs);
+        const __m128 vb = _mm_loadu_ps(xs + 4);
+        const __m128i ka = total_order_key4(_mm_castps_si128(va));
+        const __m128i kb = total_order_key4(_mm_castps_si128(vb));
+        const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
+        const __m128 first = _mm_blendv_ps(va, vb, swap);
+        const __m128 second = _mm_blendv_ps(vb, va, swap);
+        const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
+        const __m128 inside = _mm_cmplt_ps(second, w);
+        const __m128 hi = _mm_blendv_ps(w, second, inside);
+        const __m128i on = _mm_castps_si128(_mm_and_ps(on_f, _mm_cmplt_ps(lo, hi)));
+        if (_mm_movemask_epi8(on) == 0) continue;
+        const __m128i ia = _mm_cvttps_epi32(lo);
+        const __m128i ib = _mm_cvttps_epi32(hi);
+
+        const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
+        const __m128i split = _mm_andnot_si128(one_cell, on);
+        LineParts p;
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below),
+                        _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
+        const __m128 span_inside = _mm_mul_ps(_mm_sub_ps(hi, lo), quarter);
+        const __m128 span_first =
+            _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ia), _mm_set1_ps(1.0f)), lo), quarter);
+        _mm_store_ps(p.first_part, _mm_blendv_ps(span_first, span_inside, _mm_castsi128_ps(one_cell)));
+        _mm_store_ps(p.last_part, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(ib)), quarter));
+
+        // The cells from the first a span touches to the last.
+        __m128i lo_cell = _mm_blendv_epi8(never, ia, on);
+        __m128i hi_cell = _mm_blendv_epi8(none, ib, on);
+        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0x4E));
+        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0xB1));
+        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0x4E));
+        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0xB1));
+        const int32_t from = _mm_cvtsi128_si32(lo_cell);
+        const int32_t to = _mm_cvtsi128_si32(hi_cell);
+
+        const size_t row_base = r * rows.width;
+        for (int32_t b0 = from; b0 <= to; b0 += 16) {
+            const __m512i cells = _mm512_add_epi32(_mm512_set1_epi32(b0), iota);
+            __m512 area = _mm512_setzero_ps();
+            __m512i count = _mm512_setzero_si512();
+            for (int k = 0; k < 4; ++k) {
+                // A line's two cells differ, so at most one part lands in
+                // a cell, added in line order as the scratch rows add them.
+                area = _mm512_mask_add_ps(area, _mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.first_cell[k])),
+                                          area, _mm512_set1_ps(p.first_part[k]));
+                area = _mm512_mask_add_ps(area, _mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.last_cell[k])),
+                                          area, _mm512_set1_ps(p.last_part[k]));
+                count = _mm512_mask_add_epi32(
+                    count, _mm512_cmpgt_epi32_mask(cells, _mm512_set1_epi32(p.open_below[k])), count, one);
+                count = _mm512_mask_sub_epi32(
+                    count, _mm512_cmpgt_epi32_mask(cells, _mm512_set1_epi32(p.close_below[k])), count, one);
+            }
+            const __m512 v = _mm512_add_ps(area, _mm512_mul_ps(_mm512_cvtepi32_ps(count), _mm512_set1_ps(0.25f)));
+            // As blend_pixel after the rasteriser's own test.
+            const __mmask16 called = _mm512_cmp_ps_mask(v, _mm512_set1_ps(0.004f), _CMP_GT_OQ);
+            const __m512 a = _mm512_mul_ps(_mm512_min_ps(v, _mm512_set1_ps(1.0f)), scale);
+            const __mmask16 mixed_at = called & _mm512_cmp_ps_mask(a, _mm512_set1_ps(0.004f * 256.0f), _CMP_GE_OQ);
+            const __mmask16 stored_at = called & _mm512_cmp_ps_mask(a, _mm512_set1_ps(0.996f * 256.0f), _CMP_GT_OQ);
+            const size_t at = row_base + size_t(b0);
+            // Only pixels inside the picture are read and written.
+            const __mmask16 in = at + 16 <= rows.pixel_count ? __mmask16(0xFFFF)
+                                                              : __mmask16((1u << (rows.pixel_count - at)) - 1u);
+            const __mmask16 touched = mixed_at & in;
+            if (touched == 0) continue;
+            Colour* px = pixels + at;
+            const __m512i old = _mm512_maskz_loadu_epi32(touched, px);
+            const __m512i wt = _mm512_cvttps_epi32(a);
+            const __m512i w2 = _mm512_or_si512(wt, _mm512_slli_epi32(wt, 16));
+            const __m512i wlo = _mm512_unpacklo_epi32(w2, w2);
+            const __m512i whi = _mm512_unpackhi_epi32(w2, w2);
+            const __m512i mlo = _mm512_srli_epi16(
+                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(old, zero), _mm512_sub_epi16(full_weight, wlo)),
+                                 _mm512_mullo_epi16(paint, wlo)),
+                8);
+            const __m512i mhi = _mm512_srli_epi16(
+                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(old, zero), _mm512_sub_epi16(full_weight, whi)),
+                                 _mm512_mullo_epi16(paint, whi)),
+                8);
+            const __m512i mixed = _mm512_and_si512(_mm512_packus_epi16(mlo, mhi), _mm512_set1_epi32(0x00FFFFFF));
+            _mm512_mask_storeu_epi32(px, touched, _mm512_mask_mov_epi32(mixed, stored_at, paint_word));
+        }
+    }
 }
+
 }  // namespace
 
-bool wide_rows = row_lanes_available();
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
+    if (row_lanes == 16) {
+        blend_narrow_rows16(rows, pixels, alpha256, colour);
+    } else {
+        blend_narrow_rows8(rows, pixels, alpha256, colour);
+    }
+}
+
+int most_row_lanes() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+    return __builtin_cpu_supports("avx2") ? 8 : 0;
+}
+
+int row_lanes = most_row_lanes();
 
 #endif
 

@@ -237,16 +237,18 @@ std::vector<float> plain_rule(const Canvas& canvas, const std::vector<Point>& lo
 }
 
 // Runs the check with the rows of narrow shapes worked out in the scratch
-// rows and, where the processor has them, in eight-lane registers; leaves
-// the rasteriser's choice as it found it.
+// rows and with each register width the processor has; leaves the
+// rasteriser's choice as it found it.
 template <class Check>
 void with_each_row_kind(Check&& check) {
 #ifdef TIDEWICK_ROW_LANES
-    const bool chosen = raster_detail::wide_rows;
-    raster_detail::wide_rows = false;
-    check("scratch rows");
-    raster_detail::wide_rows = chosen;
-    if (chosen) check("row lanes");
+    const int chosen = raster_detail::row_lanes;
+    for (int lanes : {0, 8, 16}) {
+        if (lanes > raster_detail::most_row_lanes()) continue;
+        raster_detail::row_lanes = lanes;
+        check(lanes == 0 ? "scratch rows" : lanes == 8 ? "eight lanes" : "sixteen lanes");
+    }
+    raster_detail::row_lanes = chosen;
 #else
     check("scratch rows");
 #endif
