@@ -609,6 +609,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const bool lean = odd_edges.size() == 0 && width < (size_t(1) << 30);
 #ifdef TIDEWICK_ROW_LANES
     const bool wide = lean && row_lanes != 0;
+    const bool narrow_box = max_x - min_x < 30.0f;
+    bool lanes_fit = true;
     const size_t pixel_count = width * height;
 #endif
     SmallList<uint64_t, 48> touched;
@@ -687,7 +689,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         }
 #ifdef TIDEWICK_ROW_LANES
         if constexpr (HasNarrowRows<PerPixel>) {
-            if (wide && max_x - min_x < 30.0f) {
+            if (wide && narrow_box) {
                 per_pixel.narrow_rows(NarrowRows{xs0, r0, r1, c, min_y, max_y, fwidth, width, pixel_count});
                 return;
             }
@@ -851,11 +853,14 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
                 const unsigned taken = two_edge_spans(xa4, xb4, fwidth, sp) & pairs;
                 if (taken == 0) continue;
 #ifdef TIDEWICK_ROW_LANES
-                if (wide) {
+                if (wide && lanes_fit) {
                     // A row of a narrow shape: all its cells at once, no
                     // scratch rows.
                     alignas(32) float cv[16];
                     const RowCells rc = row_coverage(sp, taken, cv);
+                    // A wide shape whose rows have grown too wide for the
+                    // lanes keeps to the scratch rows.
+                    lanes_fit = rc.count != 0 || narrow_box;
                     if (rc.count != 0) {
                         pf_a0 = pf_a1 = std::min(rc.base, width - 1);
                         pf_b0 = pf_b1 = std::min(rc.top, width - 1);

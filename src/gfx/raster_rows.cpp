@@ -11,6 +11,10 @@ namespace raster_detail {
 
 namespace {
 
+// How far ahead narrow fills fetch their rows; the rasteriser has fetched
+// this many rows from the first before.
+constexpr size_t ahead_rows = 8;
+
 // The parts of a row's spans that the cell lanes compare against, one
 // entry per sample line.
 struct LineParts {
@@ -223,6 +227,13 @@ static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alp
         const int32_t to = _mm_cvtsi128_si32(hi_cell);
 
         const size_t row_base = r * rows.width;
+        // Rows lie far apart in memory: the pixels a few rows on are
+        // fetched at this row's columns, which move little from row to row.
+        if (r + ahead_rows < rows.r1) {
+            const Colour* later = pixels + row_base + ahead_rows * rows.width;
+            __builtin_prefetch(later + from, 1, 3);
+            __builtin_prefetch(later + to, 1, 3);
+        }
         for (int32_t b0 = from; b0 <= to; b0 += 8) {
             __m256i cells = _mm256_add_epi32(_mm256_set1_epi32(b0), iota);
             __m256 area = _mm256_setzero_ps();
@@ -323,6 +334,13 @@ __attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colou
         const int32_t to = _mm_cvtsi128_si32(hi_cell);
 
         const size_t row_base = r * rows.width;
+        // Rows lie far apart in memory: the pixels a few rows on are
+        // fetched at this row's columns, which move little from row to row.
+        if (r + ahead_rows < rows.r1) {
+            const Colour* later = pixels + row_base + ahead_rows * rows.width;
+            __builtin_prefetch(later + from, 1, 3);
+            __builtin_prefetch(later + to, 1, 3);
+        }
         for (int32_t b0 = from; b0 <= to; b0 += 16) {
             const __m512i cells = _mm512_add_epi32(_mm512_set1_epi32(b0), iota);
             __m512 area = _mm512_setzero_ps();
