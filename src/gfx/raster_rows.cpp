@@ -26,12 +26,92 @@ struct LineParts {
     alignas(16) float last_part[4];
 };
 
+// The spans of a row's four lines in lanes: which lines have one (all
+// ones), and the cells of its two ends.
+struct LineSpans {
+    __m128i on;
+    __m128i ia;
+    __m128i ib;
+};
+
+// The first and last cell that a span of the row touches.
+inline void cell_range(const LineSpans& s, int32_t& from, int32_t& to) {
+    __m128i lo = _mm_blendv_epi8(_mm_set1_epi32(INT32_MAX), s.ia, s.on);
+    __m128i hi = _mm_blendv_epi8(_mm_set1_epi32(-1), s.ib, s.on);
+    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4E));
+    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xB1));
+    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4E));
+    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0xB1));
+    from = _mm_cvtsi128_si32(lo);
+    to = _mm_cvtsi128_si32(hi);
+}
+
+// The parts of the spans for the cell lanes, from each span's whole part
+// (within one cell), first part and last part.
+inline void line_parts(const LineSpans& s, __m128 inside, __m128 first, __m128 last, LineParts& p) {
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128i never = _mm_set1_epi32(INT32_MAX);
+    const __m128i one_cell = _mm_cmpeq_epi32(s.ia, s.ib);
+    const __m128i split = _mm_andnot_si128(one_cell, s.on);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, s.ia, s.on));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, s.ib, split));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, s.ia, split));
+    _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below),
+                    _mm_blendv_epi8(never, _mm_add_epi32(s.ib, none), split));
+    _mm_store_ps(p.first_part, _mm_blendv_ps(first, inside, _mm_castsi128_ps(one_cell)));
+    _mm_store_ps(p.last_part, last);
+}
+
+// Rows lie far apart in memory: the pixels a few rows on are fetched at
+// this row's columns, which move little from row to row.
+inline void fetch_ahead(const NarrowRows& rows, Colour* pixels, size_t r, int32_t from, int32_t to) {
+    if (r + ahead_rows >= rows.r1) return;
+    const Colour* later = pixels + (r + ahead_rows) * rows.width;
+    __builtin_prefetch(later + from, 1, 3);
+    __builtin_prefetch(later + to, 1, 3);
+}
+
+enum class RowStep { cells, empty, below_clip };
+
+// Row r of a narrow fill: its lines' spans by the one-line rule (the two
+// crossings in total order, cut to the picture), their parts and the
+// cells they touch; empty when no line of the row has a span, below_clip
+// when this row and all later ones lie below the clip.
+inline RowStep narrow_row(const NarrowRows& rows, Colour* pixels, size_t r, LineParts& p, int32_t& from,
+                          int32_t& to) {
+    const __m128 y4 = _mm_add_ps(_mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f), _mm_set1_ps(float(r)));
+    const __m128 above_clip = _mm_cmplt_ps(y4, _mm_set1_ps(rows.clip));
+    if (_mm_movemask_ps(above_clip) == 0) return RowStep::below_clip;
+    const __m128 crossed =
+        _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(rows.min_y), y4), _mm_cmplt_ps(y4, _mm_set1_ps(rows.max_y)));
+    const float* xs = rows.xs + 8 * (r - rows.r0);
+    const __m128 va = _mm_loadu_ps(xs);
+    const __m128 vb = _mm_loadu_ps(xs + 4);
+    const __m128 swap = _mm_castsi128_ps(
+        _mm_cmpgt_epi32(total_order_key4(_mm_castps_si128(va)), total_order_key4(_mm_castps_si128(vb))));
+    const __m128 first = _mm_blendv_ps(va, vb, swap);
+    const __m128 second = _mm_blendv_ps(vb, va, swap);
+    const __m128 w = _mm_set1_ps(rows.fwidth);
+    const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
+    const __m128 hi = _mm_blendv_ps(w, second, _mm_cmplt_ps(second, w));
+    const LineSpans s{_mm_castps_si128(_mm_and_ps(_mm_and_ps(above_clip, crossed), _mm_cmplt_ps(lo, hi))),
+                      _mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)};
+    if (_mm_movemask_epi8(s.on) == 0) return RowStep::empty;
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    line_parts(s, _mm_mul_ps(_mm_sub_ps(hi, lo), quarter),
+               _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(s.ia), _mm_set1_ps(1.0f)), lo), quarter),
+               _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(s.ib)), quarter), p);
+    cell_range(s, from, to);
+    fetch_ahead(rows, pixels, r, from, to);
+    return RowStep::cells;
+}
+
+
 // Adds line k's parts to nb blocks of eight cells from base: its first and
 // last cells get their parts (in line order, as the scratch rows add them)
 // and every cell past a cover start or end counts it.
 template <int NB>
-inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area,
-                                                     __m256i* count) {
+inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area, __m256i* count) {
     const __m256i ia = _mm256_set1_epi32(p.first_cell[k]);
     const __m256i ib = _mm256_set1_epi32(p.last_cell[k]);
     const __m256i oa = _mm256_set1_epi32(p.open_below[k]);
@@ -72,31 +152,15 @@ inline void row_cells(const LineParts& p, int32_t base, float* v) {
 
 RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
     const __m128i bit = _mm_and_si128(_mm_set1_epi32(int32_t(taken)), _mm_setr_epi32(1, 2, 4, 8));
-    const __m128i on = _mm_cmpgt_epi32(bit, _mm_setzero_si128());
-    const __m128i ia = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ia));
-    const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ib));
-    const __m128i none = _mm_set1_epi32(-1);
-    const __m128i never = _mm_set1_epi32(INT32_MAX);
-    __m128i lo = _mm_blendv_epi8(never, ia, on);
-    __m128i hi = _mm_blendv_epi8(none, ib, on);
-    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4E));
-    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xB1));
-    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4E));
-    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0xB1));
-    const int32_t base = _mm_cvtsi128_si32(lo);
-    const int32_t top = _mm_cvtsi128_si32(hi);
+    const LineSpans s{_mm_cmpgt_epi32(bit, _mm_setzero_si128()),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ia)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ib))};
+    int32_t base, top;
+    cell_range(s, base, top);
     const int32_t reach = top - base;
     if (reach >= 16) return RowCells{};
-
-    const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
-    const __m128i split = _mm_andnot_si128(one_cell, on);
     LineParts p;
-    _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
-    _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
-    _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
-    _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below), _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
-    _mm_store_ps(p.first_part, _mm_blendv_ps(_mm_loadu_ps(sp.first), _mm_loadu_ps(sp.inside), _mm_castsi128_ps(one_cell)));
-    _mm_store_ps(p.last_part, _mm_loadu_ps(sp.last));
+    line_parts(s, _mm_loadu_ps(sp.inside), _mm_loadu_ps(sp.first), _mm_loadu_ps(sp.last), p);
     if (reach < 8) {
         row_cells<1>(p, base, v);
         return RowCells{size_t(base), size_t(top), 8};
@@ -157,8 +221,7 @@ inline __m256i mix8(__m256i old, const Blend8& b, const Paint8& p) {
 
 }  // namespace
 
-void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
-                                                 Colour colour) {
+void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colour colour) {
     const Paint8 paint(alpha256, colour);
     for (size_t j = 0; j < count; j += 8) {
         const Blend8 b = blend8(_mm256_load_ps(v + j), paint);
@@ -170,70 +233,14 @@ void blend_cells(Colour* px, const float* v, size_t count, float alpha256,
 
 static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
     const Paint8 paint(alpha256, colour);
-    const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
-    const __m128 clip = _mm_set1_ps(rows.clip);
-    const __m128 top_y = _mm_set1_ps(rows.min_y);
-    const __m128 bottom_y = _mm_set1_ps(rows.max_y);
-    const __m128 w = _mm_set1_ps(rows.fwidth);
-    const __m128 quarter = _mm_set1_ps(0.25f);
-    const __m128i none = _mm_set1_epi32(-1);
-    const __m128i never = _mm_set1_epi32(INT32_MAX);
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (size_t r = rows.r0; r < rows.r1; ++r) {
-        const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
-        const __m128 above_clip = _mm_cmplt_ps(y4, clip);
-        if (_mm_movemask_ps(above_clip) == 0) break;  // so are all later rows
-        const __m128 on_f = _mm_and_ps(above_clip, _mm_and_ps(_mm_cmple_ps(top_y, y4), _mm_cmplt_ps(y4, bottom_y)));
-        // The span of each line: its two crossings in total order, cut to
-        // the picture, as the one-line rule.
-        const float* xs = rows.xs + 8 * (r - rows.r0);
-        const __m128 va = _mm_loadu_ps(xs);
-        const __m128 vb = _mm_loadu_ps(xs + 4);
-        const __m128i ka = total_order_key4(_mm_castps_si128(va));
-        const __m128i kb = total_order_key4(_mm_castps_si128(vb));
-        const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
-        const __m128 first = _mm_blendv_ps(va, vb, swap);
-        const __m128 second = _mm_blendv_ps(vb, va, swap);
-        const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
-        const __m128 inside = _mm_cmplt_ps(second, w);
-        const __m128 hi = _mm_blendv_ps(w, second, inside);
-        const __m128i on = _mm_castps_si128(_mm_and_ps(on_f, _mm_cmplt_ps(lo, hi)));
-        if (_mm_movemask_epi8(on) == 0) continue;
-        const __m128i ia = _mm_cvttps_epi32(lo);
-        const __m128i ib = _mm_cvttps_epi32(hi);
-
-        const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
-        const __m128i split = _mm_andnot_si128(one_cell, on);
         LineParts p;
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below),
-                        _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
-        const __m128 span_inside = _mm_mul_ps(_mm_sub_ps(hi, lo), quarter);
-        const __m128 span_first =
-            _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ia), _mm_set1_ps(1.0f)), lo), quarter);
-        _mm_store_ps(p.first_part, _mm_blendv_ps(span_first, span_inside, _mm_castsi128_ps(one_cell)));
-        _mm_store_ps(p.last_part, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(ib)), quarter));
-
-        // The cells from the first a span touches to the last.
-        __m128i lo_cell = _mm_blendv_epi8(never, ia, on);
-        __m128i hi_cell = _mm_blendv_epi8(none, ib, on);
-        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0x4E));
-        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0xB1));
-        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0x4E));
-        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0xB1));
-        const int32_t from = _mm_cvtsi128_si32(lo_cell);
-        const int32_t to = _mm_cvtsi128_si32(hi_cell);
-
+        int32_t from, to;
+        const RowStep step = narrow_row(rows, pixels, r, p, from, to);
+        if (step == RowStep::below_clip) break;
+        if (step == RowStep::empty) continue;
         const size_t row_base = r * rows.width;
-        // Rows lie far apart in memory: the pixels a few rows on are
-        // fetched at this row's columns, which move little from row to row.
-        if (r + ahead_rows < rows.r1) {
-            const Colour* later = pixels + row_base + ahead_rows * rows.width;
-            __builtin_prefetch(later + from, 1, 3);
-            __builtin_prefetch(later + to, 1, 3);
-        }
         for (int32_t b0 = from; b0 <= to; b0 += 8) {
             __m256i cells = _mm256_add_epi32(_mm256_set1_epi32(b0), iota);
             __m256 area = _mm256_setzero_ps();
@@ -277,86 +284,32 @@ __attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colou
     const __m512i paint = _mm512_unpacklo_epi8(paint_word, zero);
     const __m512i full_weight = _mm512_set1_epi16(256);
     const __m512i one = _mm512_set1_epi32(1);
-    const __m128 offsets = _mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f);
-    const __m128 clip = _mm_set1_ps(rows.clip);
-    const __m128 top_y = _mm_set1_ps(rows.min_y);
-    const __m128 bottom_y = _mm_set1_ps(rows.max_y);
-    const __m128 w = _mm_set1_ps(rows.fwidth);
-    const __m128 quarter = _mm_set1_ps(0.25f);
-    const __m128i none = _mm_set1_epi32(-1);
-    const __m128i never = _mm_set1_epi32(INT32_MAX);
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (size_t r = rows.r0; r < rows.r1; ++r) {
-        const __m128 y4 = _mm_add_ps(offsets, _mm_set1_ps(float(r)));
-        const __m128 above_clip = _mm_cmplt_ps(y4, clip);
-        if (_mm_movemask_ps(above_clip) == 0) break;  // so are all later rows
-        const __m128 on_f = _mm_and_ps(above_clip, _mm_and_ps(_mm_cmple_ps(top_y, y4), _mm_cmplt_ps(y4, bottom_y)));
-        // The span of each line: its two crossings in total order, cut to
-        // the picture, as the one-line rule.
-        const float* xs = rows.xs + 8 * (r - rows.r0);
-        const __m128 va = _mm_loadu_ps(xs);
-        const __m128 vb = _mm_loadu_ps(xs + 4);
-        const __m128i ka = total_order_key4(_mm_castps_si128(va));
-        const __m128i kb = total_order_key4(_mm_castps_si128(vb));
-        const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
-        const __m128 first = _mm_blendv_ps(va, vb, swap);
-        const __m128 second = _mm_blendv_ps(vb, va, swap);
-        const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
-        const __m128 inside = _mm_cmplt_ps(second, w);
-        const __m128 hi = _mm_blendv_ps(w, second, inside);
-        const __m128i on = _mm_castps_si128(_mm_and_ps(on_f, _mm_cmplt_ps(lo, hi)));
-        if (_mm_movemask_epi8(on) == 0) continue;
-        const __m128i ia = _mm_cvttps_epi32(lo);
-        const __m128i ib = _mm_cvttps_epi32(hi);
-
-        const __m128i one_cell = _mm_cmpeq_epi32(ia, ib);
-        const __m128i split = _mm_andnot_si128(one_cell, on);
         LineParts p;
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.first_cell), _mm_blendv_epi8(none, ia, on));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.last_cell), _mm_blendv_epi8(none, ib, split));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.open_below), _mm_blendv_epi8(never, ia, split));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.close_below),
-                        _mm_blendv_epi8(never, _mm_add_epi32(ib, none), split));
-        const __m128 span_inside = _mm_mul_ps(_mm_sub_ps(hi, lo), quarter);
-        const __m128 span_first =
-            _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ia), _mm_set1_ps(1.0f)), lo), quarter);
-        _mm_store_ps(p.first_part, _mm_blendv_ps(span_first, span_inside, _mm_castsi128_ps(one_cell)));
-        _mm_store_ps(p.last_part, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(ib)), quarter));
-
-        // The cells from the first a span touches to the last.
-        __m128i lo_cell = _mm_blendv_epi8(never, ia, on);
-        __m128i hi_cell = _mm_blendv_epi8(none, ib, on);
-        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0x4E));
-        lo_cell = _mm_min_epi32(lo_cell, _mm_shuffle_epi32(lo_cell, 0xB1));
-        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0x4E));
-        hi_cell = _mm_max_epi32(hi_cell, _mm_shuffle_epi32(hi_cell, 0xB1));
-        const int32_t from = _mm_cvtsi128_si32(lo_cell);
-        const int32_t to = _mm_cvtsi128_si32(hi_cell);
-
+        int32_t from, to;
+        const RowStep step = narrow_row(rows, pixels, r, p, from, to);
+        if (step == RowStep::below_clip) break;
+        if (step == RowStep::empty) continue;
         const size_t row_base = r * rows.width;
-        // Rows lie far apart in memory: the pixels a few rows on are
-        // fetched at this row's columns, which move little from row to row.
-        if (r + ahead_rows < rows.r1) {
-            const Colour* later = pixels + row_base + ahead_rows * rows.width;
-            __builtin_prefetch(later + from, 1, 3);
-            __builtin_prefetch(later + to, 1, 3);
-        }
         for (int32_t b0 = from; b0 <= to; b0 += 16) {
             const __m512i cells = _mm512_add_epi32(_mm512_set1_epi32(b0), iota);
-            __m512 area = _mm512_setzero_ps();
+            // Each line's parts where they land (a line's two cells differ)
+            // and +0 elsewhere, summed in line order as the scratch rows
+            // add them: adding +0 changes no sum.
+            __m512 part[4];
             __m512i count = _mm512_setzero_si512();
             for (int k = 0; k < 4; ++k) {
-                // A line's two cells differ, so at most one part lands in
-                // a cell, added in line order as the scratch rows add them.
-                area = _mm512_mask_add_ps(area, _mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.first_cell[k])),
-                                          area, _mm512_set1_ps(p.first_part[k]));
-                area = _mm512_mask_add_ps(area, _mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.last_cell[k])),
-                                          area, _mm512_set1_ps(p.last_part[k]));
+                const __m512 a = _mm512_maskz_mov_ps(_mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.first_cell[k])),
+                                                     _mm512_set1_ps(p.first_part[k]));
+                part[k] = _mm512_mask_mov_ps(a, _mm512_cmpeq_epi32_mask(cells, _mm512_set1_epi32(p.last_cell[k])),
+                                             _mm512_set1_ps(p.last_part[k]));
                 count = _mm512_mask_add_epi32(
                     count, _mm512_cmpgt_epi32_mask(cells, _mm512_set1_epi32(p.open_below[k])), count, one);
                 count = _mm512_mask_sub_epi32(
                     count, _mm512_cmpgt_epi32_mask(cells, _mm512_set1_epi32(p.close_below[k])), count, one);
             }
+            const __m512 area = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(part[0], part[1]), part[2]), part[3]);
             const __m512 v = _mm512_add_ps(area, _mm512_mul_ps(_mm512_cvtepi32_ps(count), _mm512_set1_ps(0.25f)));
             // As blend_pixel after the rasteriser's own test.
             const __mmask16 called = _mm512_cmp_ps_mask(v, _mm512_set1_ps(0.004f), _CMP_GT_OQ);
@@ -375,12 +328,14 @@ __attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colou
             const __m512i w2 = _mm512_or_si512(wt, _mm512_slli_epi32(wt, 16));
             const __m512i wlo = _mm512_unpacklo_epi32(w2, w2);
             const __m512i whi = _mm512_unpackhi_epi32(w2, w2);
+            const __m512i old_lo = _mm512_unpacklo_epi8(old, zero);
+            const __m512i old_hi = _mm512_unpackhi_epi8(old, zero);
             const __m512i mlo = _mm512_srli_epi16(
-                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(old, zero), _mm512_sub_epi16(full_weight, wlo)),
+                _mm512_add_epi16(_mm512_mullo_epi16(old_lo, _mm512_sub_epi16(full_weight, wlo)),
                                  _mm512_mullo_epi16(paint, wlo)),
                 8);
             const __m512i mhi = _mm512_srli_epi16(
-                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(old, zero), _mm512_sub_epi16(full_weight, whi)),
+                _mm512_add_epi16(_mm512_mullo_epi16(old_hi, _mm512_sub_epi16(full_weight, whi)),
                                  _mm512_mullo_epi16(paint, whi)),
                 8);
             const __m512i mixed = _mm512_and_si512(_mm512_packus_epi16(mlo, mhi), _mm512_set1_epi32(0x00FFFFFF));
