@@ -352,20 +352,25 @@ struct NarrowRows {
     size_t pixel_count;
 };
 // A plain fill of those rows, as blend_cells does with the rasteriser's
-// coverage, eight cells at a time; meant for shapes a few cells wide.
+// coverage, row_lanes cells at a time; meant for shapes a few cells wide.
 void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour);
 // How many cells of a row this processor works out at once: 16 or 8 where
 // it has the instructions for them, otherwise 0 (cell by cell). The tests
 // choose each width it has in turn.
 extern int row_lanes;
 int most_row_lanes();
-#endif
 
+// A per-pixel function may also offer cells(i, x, r, n, v) for the n cells
+// from column x with coverages v, those at or below 0.004 to be left
+// alone and the rest capped at 1, with the same effect as one call per
+// cell; and narrow_rows(rows), painting the rows of a narrow monotone
+// outline with the same effect as one call per pixel.
 template <class F>
 concept HasNarrowRows = requires(F& f, const NarrowRows& rows) { f.narrow_rows(rows); };
 
 template <class F>
 concept HasCells = requires(F& f, size_t i, size_t x, size_t r, size_t n, const float* v) { f.cells(i, x, r, n, v); };
+#endif
 
 }  // namespace raster_detail
 
