@@ -4,10 +4,10 @@ namespace raster_detail {
 
 #ifdef TIDEWICK_ROW_LANES
 
-// Everything up to the processor check is built for the eight-lane
+// The functions marked so are built for the eight-lane (or sixteen-lane)
 // instructions and only called where the processor has them.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define EIGHT_LANES __attribute__((target("avx2")))
+#define SIXTEEN_LANES __attribute__((target("avx2,avx512f,avx512bw")))
 
 namespace {
 
@@ -35,7 +35,7 @@ struct LineSpans {
 };
 
 // The first and last cell that a span of the row touches.
-inline void cell_range(const LineSpans& s, int32_t& from, int32_t& to) {
+EIGHT_LANES inline void cell_range(const LineSpans& s, int32_t& from, int32_t& to) {
     __m128i lo = _mm_blendv_epi8(_mm_set1_epi32(INT32_MAX), s.ia, s.on);
     __m128i hi = _mm_blendv_epi8(_mm_set1_epi32(-1), s.ib, s.on);
     lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4E));
@@ -48,7 +48,7 @@ inline void cell_range(const LineSpans& s, int32_t& from, int32_t& to) {
 
 // The parts of the spans for the cell lanes, from each span's whole part
 // (within one cell), first part and last part.
-inline void line_parts(const LineSpans& s, __m128 inside, __m128 first, __m128 last, LineParts& p) {
+EIGHT_LANES inline void line_parts(const LineSpans& s, __m128 inside, __m128 first, __m128 last, LineParts& p) {
     const __m128i none = _mm_set1_epi32(-1);
     const __m128i never = _mm_set1_epi32(INT32_MAX);
     const __m128i one_cell = _mm_cmpeq_epi32(s.ia, s.ib);
@@ -64,7 +64,7 @@ inline void line_parts(const LineSpans& s, __m128 inside, __m128 first, __m128 l
 
 // Rows lie far apart in memory: the pixels a few rows on are fetched at
 // this row's columns, which move little from row to row.
-inline void fetch_ahead(const NarrowRows& rows, Colour* pixels, size_t r, int32_t from, int32_t to) {
+EIGHT_LANES inline void fetch_ahead(const NarrowRows& rows, Colour* pixels, size_t r, int32_t from, int32_t to) {
     if (r + ahead_rows >= rows.r1) return;
     const Colour* later = pixels + (r + ahead_rows) * rows.width;
     __builtin_prefetch(later + from, 1, 3);
@@ -77,7 +77,7 @@ enum class RowStep { cells, empty, below_clip };
 // crossings in total order, cut to the picture), their parts and the
 // cells they touch; empty when no line of the row has a span, below_clip
 // when this row and all later ones lie below the clip.
-inline RowStep narrow_row(const NarrowRows& rows, Colour* pixels, size_t r, LineParts& p, int32_t& from,
+EIGHT_LANES inline RowStep narrow_row(const NarrowRows& rows, Colour* pixels, size_t r, LineParts& p, int32_t& from,
                           int32_t& to) {
     const __m128 y4 = _mm_add_ps(_mm_setr_ps(0.125f, 0.375f, 0.625f, 0.875f), _mm_set1_ps(float(r)));
     const __m128 above_clip = _mm_cmplt_ps(y4, _mm_set1_ps(rows.clip));
@@ -111,7 +111,7 @@ inline RowStep narrow_row(const NarrowRows& rows, Colour* pixels, size_t r, Line
 // last cells get their parts (in line order, as the scratch rows add them)
 // and every cell past a cover start or end counts it.
 template <int NB>
-inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area, __m256i* count) {
+EIGHT_LANES inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* area, __m256i* count) {
     const __m256i ia = _mm256_set1_epi32(p.first_cell[k]);
     const __m256i ib = _mm256_set1_epi32(p.last_cell[k]);
     const __m256i oa = _mm256_set1_epi32(p.open_below[k]);
@@ -130,7 +130,7 @@ inline void add_line(const LineParts& p, int k, const __m256i* cells, __m256* ar
 }
 
 template <int NB>
-inline void row_cells(const LineParts& p, int32_t base, float* v) {
+EIGHT_LANES inline void row_cells(const LineParts& p, int32_t base, float* v) {
     __m256i cells[NB];
     __m256 area[NB];
     __m256i count[NB];
@@ -150,7 +150,7 @@ inline void row_cells(const LineParts& p, int32_t base, float* v) {
 
 }  // namespace
 
-RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
+EIGHT_LANES RowCells row_coverage(const TwoSpans& sp, unsigned taken, float* v) {
     const __m128i bit = _mm_and_si128(_mm_set1_epi32(int32_t(taken)), _mm_setr_epi32(1, 2, 4, 8));
     const LineSpans s{_mm_cmpgt_epi32(bit, _mm_setzero_si128()),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp.ia)),
@@ -176,7 +176,7 @@ struct Paint8 {
     __m256 scale;
     __m256i word;   // the colour in every pixel
     __m256i lanes;  // its bytes in sixteen-bit lanes, two pixels per half
-    Paint8(float alpha256, Colour colour)
+    EIGHT_LANES Paint8(float alpha256, Colour colour)
         : scale(_mm256_set1_ps(alpha256)),
           word(_mm256_set1_epi32(int32_t(colour))),
           lanes(_mm256_unpacklo_epi8(word, _mm256_setzero_si256())) {}
@@ -190,7 +190,7 @@ struct Blend8 {
     __m256 stored_at;
     __m256 a;
 };
-inline Blend8 blend8(__m256 c, const Paint8& p) {
+EIGHT_LANES inline Blend8 blend8(__m256 c, const Paint8& p) {
     const __m256 called = _mm256_cmp_ps(c, _mm256_set1_ps(0.004f), _CMP_GT_OQ);
     const __m256 a = _mm256_mul_ps(_mm256_min_ps(c, _mm256_set1_ps(1.0f)), p.scale);
     return Blend8{_mm256_and_ps(called, _mm256_cmp_ps(a, _mm256_set1_ps(0.004f * 256.0f), _CMP_GE_OQ)),
@@ -198,7 +198,7 @@ inline Blend8 blend8(__m256 c, const Paint8& p) {
 }
 
 // The eight pixels old blended by b.
-inline __m256i mix8(__m256i old, const Blend8& b, const Paint8& p) {
+EIGHT_LANES inline __m256i mix8(__m256i old, const Blend8& b, const Paint8& p) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full_weight = _mm256_set1_epi16(256);
     // Each pixel's weight in the four sixteen-bit lanes of its bytes.
@@ -221,7 +221,7 @@ inline __m256i mix8(__m256i old, const Blend8& b, const Paint8& p) {
 
 }  // namespace
 
-void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colour colour) {
+EIGHT_LANES void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colour colour) {
     const Paint8 paint(alpha256, colour);
     for (size_t j = 0; j < count; j += 8) {
         const Blend8 b = blend8(_mm256_load_ps(v + j), paint);
@@ -231,7 +231,7 @@ void blend_cells(Colour* px, const float* v, size_t count, float alpha256, Colou
     }
 }
 
-static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
+EIGHT_LANES static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
     const Paint8 paint(alpha256, colour);
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (size_t r = rows.r0; r < rows.r1; ++r) {
@@ -263,21 +263,19 @@ static void blend_narrow_rows8(const NarrowRows& rows, Colour* pixels, float alp
     }
 }
 
-#pragma GCC pop_options
-
 // The same rows sixteen cells at a time, for processors with the
 // sixteen-lane instructions.
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
+#if defined(__GNUC__) && !defined(__clang__)
 // The compiler's own sixteen-lane headers draw a false warning of an
 // unset value.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 
-__attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colour* pixels, float alpha256,
-                                                   Colour colour) {
+SIXTEEN_LANES __attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colour* pixels,
+                                                                 float alpha256, Colour colour) {
     const __m512 scale = _mm512_set1_ps(alpha256);
     const __m512i paint_word = _mm512_set1_epi32(int32_t(colour));
     const __m512i zero = _mm512_setzero_si512();
@@ -346,8 +344,9 @@ __attribute__((noinline)) void blend_narrow_rows16(const NarrowRows& rows, Colou
 
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+#endif
 
 void blend_narrow_rows(const NarrowRows& rows, Colour* pixels, float alpha256, Colour colour) {
     if (row_lanes == 16) {
