@@ -274,29 +274,51 @@ struct TwoSpans {
     float last[4];    // (xb - ib) / 4, the last cell's part
 };
 
-inline unsigned two_edge_spans(const float* a, const float* b, float fwidth, TwoSpans& s) {
 #if defined(__SSE2__)
-    const __m128 va = _mm_loadu_ps(a);
-    const __m128 vb = _mm_loadu_ps(b);
+// The spans of four lines from the crossings first <= second in total
+// order, by the one-line rule: the ends cut to 0 and the width (not a
+// number gives those), their cells, the three parts and the lines where a
+// span is left (all ones).
+struct SpanLanes {
+    __m128 lo, hi;
+    __m128i ia, ib;
+    __m128 inside, first, last;
+    __m128 taken;
+};
+inline SpanLanes cut_spans(__m128 first, __m128 second, float fwidth) {
+    const __m128 w = _mm_set1_ps(fwidth);
+    SpanLanes s;
+    s.lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
+    const __m128 inside = _mm_cmplt_ps(second, w);
+    s.hi = _mm_or_ps(_mm_and_ps(inside, second), _mm_andnot_ps(inside, w));
+    s.ia = _mm_cvttps_epi32(s.lo);
+    s.ib = _mm_cvttps_epi32(s.hi);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    s.inside = _mm_mul_ps(_mm_sub_ps(s.hi, s.lo), quarter);
+    s.first = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(s.ia), _mm_set1_ps(1.0f)), s.lo), quarter);
+    s.last = _mm_mul_ps(_mm_sub_ps(s.hi, _mm_cvtepi32_ps(s.ib)), quarter);
+    s.taken = _mm_cmplt_ps(s.lo, s.hi);
+    return s;
+}
+// The same for two crossings per line in either order.
+inline SpanLanes span_lanes(__m128 va, __m128 vb, float fwidth) {
     const __m128i ka = total_order_key4(_mm_castps_si128(va));
     const __m128i kb = total_order_key4(_mm_castps_si128(vb));
     const __m128 swap = _mm_castsi128_ps(_mm_cmpgt_epi32(ka, kb));
-    const __m128 first = _mm_or_ps(_mm_and_ps(swap, vb), _mm_andnot_ps(swap, va));
-    const __m128 second = _mm_or_ps(_mm_and_ps(swap, va), _mm_andnot_ps(swap, vb));
-    const __m128 w = _mm_set1_ps(fwidth);
-    const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
-    const __m128 inside = _mm_cmplt_ps(second, w);
-    const __m128 hi = _mm_or_ps(_mm_and_ps(inside, second), _mm_andnot_ps(inside, w));
-    const __m128i ca = _mm_cvttps_epi32(lo);
-    const __m128i cb = _mm_cvttps_epi32(hi);
-    const __m128 quarter = _mm_set1_ps(0.25f);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ia), ca);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ib), cb);
-    _mm_storeu_ps(s.inside, _mm_mul_ps(_mm_sub_ps(hi, lo), quarter));
-    _mm_storeu_ps(s.first,
-                  _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ca), _mm_set1_ps(1.0f)), lo), quarter));
-    _mm_storeu_ps(s.last, _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(cb)), quarter));
-    return unsigned(_mm_movemask_ps(_mm_cmplt_ps(lo, hi)));
+    return cut_spans(_mm_or_ps(_mm_and_ps(swap, vb), _mm_andnot_ps(swap, va)),
+                     _mm_or_ps(_mm_and_ps(swap, va), _mm_andnot_ps(swap, vb)), fwidth);
+}
+#endif
+
+inline unsigned two_edge_spans(const float* a, const float* b, float fwidth, TwoSpans& s) {
+#if defined(__SSE2__)
+    const SpanLanes l = span_lanes(_mm_loadu_ps(a), _mm_loadu_ps(b), fwidth);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ia), l.ia);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.ib), l.ib);
+    _mm_storeu_ps(s.inside, l.inside);
+    _mm_storeu_ps(s.first, l.first);
+    _mm_storeu_ps(s.last, l.last);
+    return unsigned(_mm_movemask_ps(l.taken));
 #else
     unsigned taken = 0;
     for (unsigned k = 0; k < 4; ++k) {
@@ -658,8 +680,8 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
 
     // A monotone outline's crossings, edge by edge: for each row its four
     // lines' crossings with the rising edges, then with the falling ones.
-    SmallList<float, 8 * 64> mono_x;
 #if defined(__SSE2__)
+    SmallList<float, 8 * 64> mono_x;
     if (mono && lean && r1 < (size_t(1) << 24)) {
         mono_x.resize_zeroed(8 * (r1 - r0));
         float* xs0 = mono_x.data();
@@ -955,27 +977,19 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
             alignas(16) float s_first[4][4];
             alignas(16) float s_last[4][4];
             unsigned order = 0;  // bit 4 * line + pair: a span to add
-            const __m128 w = _mm_set1_ps(fwidth);
-            const __m128 quarter = _mm_set1_ps(0.25f);
             for (unsigned p = 0; p < 4; ++p) {
                 const __m128i has = _mm_cmpgt_epi32(slots.count, _mm_set1_epi32(int32_t(2 * p + 1)));
                 if (_mm_movemask_epi8(has) == 0) break;
                 const __m128 a = _mm_castsi128_ps(total_order_key4(slots.key[2 * p]));
                 const __m128 b = _mm_castsi128_ps(total_order_key4(slots.key[2 * p + 1]));
-                const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(a, _mm_setzero_ps()), a);
-                const __m128 in = _mm_cmplt_ps(b, w);
-                const __m128 hi = _mm_or_ps(_mm_and_ps(in, b), _mm_andnot_ps(in, w));
-                const unsigned v =
-                    unsigned(_mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(has), _mm_cmplt_ps(lo, hi))));
+                const SpanLanes l = cut_spans(a, b, fwidth);
+                const unsigned v = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(has), l.taken)));
                 order |= ((v | v << 3 | v << 6 | v << 9) & 0x1111u) << p;
-                const __m128i ca = _mm_cvttps_epi32(lo);
-                const __m128i cb = _mm_cvttps_epi32(hi);
-                _mm_store_si128(reinterpret_cast<__m128i*>(sa[p]), ca);
-                _mm_store_si128(reinterpret_cast<__m128i*>(sb[p]), cb);
-                _mm_store_ps(s_inside[p], _mm_mul_ps(_mm_sub_ps(hi, lo), quarter));
-                _mm_store_ps(s_first[p],
-                             _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(ca), _mm_set1_ps(1.0f)), lo), quarter));
-                _mm_store_ps(s_last[p], _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(cb)), quarter));
+                _mm_store_si128(reinterpret_cast<__m128i*>(sa[p]), l.ia);
+                _mm_store_si128(reinterpret_cast<__m128i*>(sb[p]), l.ib);
+                _mm_store_ps(s_inside[p], l.inside);
+                _mm_store_ps(s_first[p], l.first);
+                _mm_store_ps(s_last[p], l.last);
             }
             any = order != 0;
             while (order != 0) {

@@ -85,22 +85,10 @@ EIGHT_LANES inline RowStep narrow_row(const NarrowRows& rows, Colour* pixels, si
     const __m128 crossed =
         _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(rows.min_y), y4), _mm_cmplt_ps(y4, _mm_set1_ps(rows.max_y)));
     const float* xs = rows.xs + 8 * (r - rows.r0);
-    const __m128 va = _mm_loadu_ps(xs);
-    const __m128 vb = _mm_loadu_ps(xs + 4);
-    const __m128 swap = _mm_castsi128_ps(
-        _mm_cmpgt_epi32(total_order_key4(_mm_castps_si128(va)), total_order_key4(_mm_castps_si128(vb))));
-    const __m128 first = _mm_blendv_ps(va, vb, swap);
-    const __m128 second = _mm_blendv_ps(vb, va, swap);
-    const __m128 w = _mm_set1_ps(rows.fwidth);
-    const __m128 lo = _mm_and_ps(_mm_cmpgt_ps(first, _mm_setzero_ps()), first);
-    const __m128 hi = _mm_blendv_ps(w, second, _mm_cmplt_ps(second, w));
-    const LineSpans s{_mm_castps_si128(_mm_and_ps(_mm_and_ps(above_clip, crossed), _mm_cmplt_ps(lo, hi))),
-                      _mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)};
+    const SpanLanes l = span_lanes(_mm_loadu_ps(xs), _mm_loadu_ps(xs + 4), rows.fwidth);
+    const LineSpans s{_mm_castps_si128(_mm_and_ps(_mm_and_ps(above_clip, crossed), l.taken)), l.ia, l.ib};
     if (_mm_movemask_epi8(s.on) == 0) return RowStep::empty;
-    const __m128 quarter = _mm_set1_ps(0.25f);
-    line_parts(s, _mm_mul_ps(_mm_sub_ps(hi, lo), quarter),
-               _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(s.ia), _mm_set1_ps(1.0f)), lo), quarter),
-               _mm_mul_ps(_mm_sub_ps(hi, _mm_cvtepi32_ps(s.ib)), quarter), p);
+    line_parts(s, l.inside, l.first, l.last, p);
     cell_range(s, from, to);
     fetch_ahead(rows, pixels, r, from, to);
     return RowStep::cells;
