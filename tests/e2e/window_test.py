@@ -209,8 +209,10 @@ def headless_frame(*args):
         shutil.rmtree(out, ignore_errors=True)
 
 
-# Points on fixed scenery, in picture units of 640 x 480.
-PROBES = [(470, 300), (300, 360), (200, 420), (20, 470), (330, 20)]
+# Points on fixed scenery, in picture units of 640 x 480. The sky point
+# lies above the highest a cloud can reach (y 30 - 0.6 x 36 = 8.4), since
+# the clouds follow each run's own seed.
+PROBES = [(470, 300), (300, 360), (200, 420), (20, 470), (330, 5)]
 
 
 def picture_mismatches(screen, screen_width, frame, box):
