@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "gfx/canvas.h"
-#include "gfx/figures.h"
+#include "gfx/engine/canvas.h"
+#include "gfx/picture/figures.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/canvas.h"
-#include "gfx/figures.h"
-#include "gfx/png.h"
-#include "gfx/shapes.h"
+#include "gfx/engine/canvas.h"
+#include "gfx/picture/figures.h"
+#include "gfx/engine/png.h"
+#include "gfx/engine/shapes.h"
 
 namespace {
 

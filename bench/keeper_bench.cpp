@@ -3,7 +3,7 @@
 // full-HD and a 4K screen.
 #include <benchmark/benchmark.h>
 
-#include "gfx/keeper.h"
+#include "gfx/picture/keeper.h"
 #include "world/world.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/canvas.h"
-#include "gfx/keeper.h"
-#include "gfx/png.h"
-#include "gfx/shapes.h"
+#include "gfx/engine/canvas.h"
+#include "gfx/picture/keeper.h"
+#include "gfx/engine/png.h"
+#include "gfx/engine/shapes.h"
 #include "script/words.h"
 #include "world/phases.h"
 #include "world/world.h"

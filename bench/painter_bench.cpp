@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "gfx/raster.h"
-#include "gfx/shapes.h"
+#include "gfx/engine/raster.h"
+#include "gfx/engine/shapes.h"
 
 namespace {
 

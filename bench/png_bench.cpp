@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gfx/png.h"
+#include "gfx/engine/png.h"
 
 namespace {
 

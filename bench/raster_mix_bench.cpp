@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/raster.h"
-#include "gfx/shapes.h"
+#include "gfx/engine/raster.h"
+#include "gfx/engine/shapes.h"
 
 namespace {
 

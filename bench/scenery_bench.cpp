@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "gfx/palette.h"
-#include "gfx/scenery.h"
+#include "gfx/picture/palette.h"
+#include "gfx/picture/scenery.h"
 #include "world/world.h"
 
 namespace {

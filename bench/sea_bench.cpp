@@ -2,8 +2,8 @@
 // every visitor out, the dashes, the moon's glitter and the beam.
 #include <benchmark/benchmark.h>
 
-#include "gfx/frame.h"
-#include "gfx/layers.h"
+#include "gfx/picture/frame.h"
+#include "gfx/picture/layers.h"
 #include "world/world.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "gfx/frame.h"
-#include "gfx/layers.h"
+#include "gfx/picture/frame.h"
+#include "gfx/picture/layers.h"
 #include "world/world.h"
 
 namespace {

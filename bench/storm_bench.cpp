@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "gfx/frame.h"
+#include "gfx/picture/frame.h"
 #include "world/world.h"
 
 namespace {

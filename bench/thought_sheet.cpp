@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/frame.h"
-#include "gfx/layers.h"
-#include "gfx/png.h"
+#include "gfx/picture/frame.h"
+#include "gfx/picture/layers.h"
+#include "gfx/engine/png.h"
 #include "world/world.h"
 
 namespace {

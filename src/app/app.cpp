@@ -9,8 +9,8 @@
 
 #include "app/config.h"
 #include "app/platform.h"
-#include "gfx/frame.h"
-#include "gfx/png.h"
+#include "gfx/picture/frame.h"
+#include "gfx/engine/png.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/story.h"
 #include "app/window_rules.h"
 #include "audio/playback.h"
-#include "gfx/canvas.h"
+#include "gfx/engine/canvas.h"
 #include "world/world.h"
 
 inline constexpr const char* WINDOW_TITLE = "Tidewick";

@@ -9,9 +9,9 @@
 
 #include "app/config.h"
 #include "app/platform.h"
-#include "gfx/canvas.h"
-#include "gfx/frame.h"
-#include "gfx/png.h"
+#include "gfx/engine/canvas.h"
+#include "gfx/picture/frame.h"
+#include "gfx/engine/png.h"
 #include "world/world.h"
 
 namespace {

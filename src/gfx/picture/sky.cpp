@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "gfx/picture/layers.h"
+#include "gfx/engine/raster.h"
+#include "gfx/picture/scenery.h"
+#include "gfx/engine/shapes.h"
+#include "gfx/picture/sky_aurora.h"
+#include "world/rng.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float PI = 3.1415927f;
+constexpr float TWO_PI = 6.2831855f;
+
+constexpr std::array<Colour, 6> RAINBOW_COLOURS = {0xE84030, 0xF09030, 0xF0E040, 0x50C050, 0x4080E0, 0x8050C0};
+
+struct Puff {
+    float dx, dy, rx, ry;  // in units of the cloud's size, dy beside the layer's 3-unit drop
+};
+// Odd puffs sit a quarter size higher.
+constexpr std::array<Puff, 4> SHADE_PUFFS = {{{-1.0f, 0.0f, 0.7f, 0.4f},
+                                              {-0.4f, 0.25f, 0.7f, 0.4f},
+                                              {0.2f, 0.0f, 0.7f, 0.4f},
+                                              {0.8f, 0.25f, 0.7f, 0.4f}}};
+constexpr std::array<Puff, 4> BRIGHT_PUFFS = {{{-1.0f, 0.0f, 0.62f, 0.35f},
+                                               {-0.4f, 0.25f, 0.62f, 0.35f},
+                                               {0.2f, 0.0f, 0.62f, 0.35f},
+                                               {0.8f, 0.25f, 0.62f, 0.35f}}};
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+bool fair(Weather w) { return w == Weather::Calm || w == Weather::Breezy; }
+
+void draw_stars(const World& world, Canvas& canvas, const Palette& palette) {
+    const float n = (palette.night_level - 0.25f) / 0.75f;
+    const float t = float(world.tick) * 0.07f;
+    for (uint32_t i = 0; i < 130; ++i) {
+        const uint32_t k = i * 0x9E3779B1u;
+        const float x = 640.0f * hash_unit(k ^ 0x97DF9C0Fu);
+        const float y = 186.0f * hash_unit(k ^ 0x19E3C296u);
+        const float twinkle = 0.55f + 0.45f * std::sin(40.0f * hash_unit(k ^ 0x83F7091Du) + t);
+        const float r = 0.35f + 0.6f * hash_unit(k ^ 0x059B7FA4u);
+        const Colour colour = i % 7 == 0 ? 0xFFE8A0 : 0xFFFFFF;
+        const float alpha = (1.0f - y / 400.0f) * twinkle * n;
+        fill_ellipse(canvas, x, y, r, r, colour, alpha);
+    }
+}
+
+void draw_shooting_star(const World& world, Canvas& canvas) {
+    const ShootingStar& s = world.shooting_star;
+    const float f = 1.0f - float(s.age) / 17.0f;
+    for (int k = 0; k < 6; ++k) {
+        const float fk = float(k);
+        const float fk1 = float(k + 1);
+        stroke_line(canvas, s.x + 7.0f * fk, s.y - 2.9f * fk, s.x + 7.0f * fk1, s.y - 2.9f * fk1, 0.75f - 0.1f * fk,
+                    0xFFFFFF, f * float(6 - k) / 6.0f);
+    }
+}
+
+// A curtain's alphas blended exactly as blend_pixel blends them, with the
+// mask test on and the mask kept, several pixels at a time: the mask
+// factor in float lanes, the channel mix in 16-bit lanes. An aurora alpha
+// never exceeds 0.35 (its strength times factors of at most 1), so no
+// weight reaches 256 and every weight stays below 128; then
+// (a * (256 - w) + b * w) >> 8 is a + (((b - a) * w) >> 8) in signed
+// 16-bit lanes without overflow. Each returns how many pixels it did.
+namespace aurora_blend {
+
+using namespace scenery_detail;
+using u32x4 = uint32_t __attribute__((vector_size(16)));
+using i16x8 = int16_t __attribute__((vector_size(16)));
+using u8x4 = uint8_t __attribute__((vector_size(4)));
+using u8x8 = uint8_t __attribute__((vector_size(8)));
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+
+// The mask factor of an open-sky pixel, as blend_pixel works it out.
+inline float open_sky_factor() { return (255.0f - 0.0f) * 0.003921569f; }
+
+size_t groups_of_4(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
+    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
+    const int16_t red = int16_t((colour >> 16) & 0xFF);
+    const i16x8 paint = {blue, green, red, 0, blue, green, red, 0};
+    const u32x4 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const f32x4 open_sky = splat(open_sky_factor());
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        f32x4 a = load4(alpha + k);
+        uint32_t four;
+        std::memcpy(&four, mask + k, sizeof four);
+        if (four == 0) {
+            a = a * open_sky;
+        } else {
+            u8x4 mb;
+            std::memcpy(&mb, &four, sizeof mb);
+            a = a * ((splat(255.0f) - __builtin_convertvector(mb, f32x4)) * splat(0.003921569f));
+        }
+        const i32x4 painted = a >= splat(0.004f);
+        const u32x4 w = (u32x4)(__builtin_convertvector(splat(256.0f) * a, i32x4) & painted);
+        const i16x8 w_pairs = (i16x8)(w | (w << 16));
+        const i16x8 w_lo = __builtin_shufflevector(w_pairs, w_pairs, 0, 1, 0, 1, 2, 3, 2, 3);
+        const i16x8 w_hi = __builtin_shufflevector(w_pairs, w_pairs, 4, 5, 4, 5, 6, 7, 6, 7);
+        u32x4 before;
+        std::memcpy(&before, px + k, sizeof before);
+        // Painted pixels lose their top byte, the others keep it.
+        const u32x4 kept = before & (low_bytes | ~(u32x4)painted);
+        u8x16 old;
+        std::memcpy(&old, &kept, sizeof old);
+        const i16x8 old_lo = __builtin_convertvector(__builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
+        const i16x8 old_hi =
+            __builtin_convertvector(__builtin_shufflevector(old, old, 8, 9, 10, 11, 12, 13, 14, 15), i16x8);
+        const i16x8 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
+        const i16x8 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
+        const u8x16 mixed = __builtin_shufflevector(__builtin_convertvector(mixed_lo, u8x8),
+                                                    __builtin_convertvector(mixed_hi, u8x8), 0, 1, 2, 3, 4, 5, 6, 7,
+                                                    8, 9, 10, 11, 12, 13, 14, 15);
+        std::memcpy(px + k, &mixed, sizeof mixed);
+    }
+    return k;
+}
+
+#ifdef TIDEWICK_EIGHT_LANES
+// The same eight pixels at a time, on processors with the wider lanes.
+using f32x8 = float __attribute__((vector_size(32)));
+using i32x8 = int32_t __attribute__((vector_size(32)));
+using u32x8 = uint32_t __attribute__((vector_size(32)));
+using i16x16 = int16_t __attribute__((vector_size(32)));
+using u8x32 = uint8_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) size_t groups_of_8(Colour* px, const uint8_t* mask, Colour colour,
+                                                   const float* alpha, size_t n) {
+    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
+    const int16_t red = int16_t((colour >> 16) & 0xFF);
+    const i16x16 paint = {blue, green, red, 0, blue, green, red, 0, blue, green, red, 0, blue, green, red, 0};
+    const u32x8 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const float f = open_sky_factor();
+    const f32x8 open_sky = {f, f, f, f, f, f, f, f};
+    const f32x8 full = {255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f};
+    const f32x8 unit = {0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f,
+                        0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f};
+    const f32x8 least = {0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f};
+    const f32x8 steps = {256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f};
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        f32x8 a;
+        std::memcpy(&a, alpha + k, sizeof a);
+        uint64_t eight;
+        std::memcpy(&eight, mask + k, sizeof eight);
+        if (eight == 0) {
+            a = a * open_sky;
+        } else {
+            u8x8 mb;
+            std::memcpy(&mb, &eight, sizeof mb);
+            a = a * ((full - __builtin_convertvector(mb, f32x8)) * unit);
+        }
+        const i32x8 painted = a >= least;
+        const u32x8 w = (u32x8)(__builtin_convertvector(steps * a, i32x8) & painted);
+        const u32x8 w2 = w | (w << 16);
+        const i16x16 w_lo = (i16x16)__builtin_shufflevector(w2, w2, 0, 0, 1, 1, 2, 2, 3, 3);
+        const i16x16 w_hi = (i16x16)__builtin_shufflevector(w2, w2, 4, 4, 5, 5, 6, 6, 7, 7);
+        u32x8 before;
+        std::memcpy(&before, px + k, sizeof before);
+        const u32x8 kept = before & (low_bytes | ~(u32x8)painted);
+        u8x32 old;
+        std::memcpy(&old, &kept, sizeof old);
+        const i16x16 old_lo = __builtin_convertvector(
+            __builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), i16x16);
+        const i16x16 old_hi = __builtin_convertvector(
+            __builtin_shufflevector(old, old, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), i16x16);
+        const i16x16 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
+        const i16x16 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
+        const u8x16 lo = __builtin_convertvector(mixed_lo, u8x16);
+        const u8x16 hi = __builtin_convertvector(mixed_hi, u8x16);
+        std::memcpy(px + k, &lo, sizeof lo);
+        std::memcpy(px + k + 4, &hi, sizeof hi);
+    }
+    return k;
+}
+#else
+size_t groups_of_8(Colour*, const uint8_t*, Colour, const float*, size_t) { return 0; }
+#endif
+
+}  // namespace aurora_blend
+
+struct AuroraBlend {
+    Canvas& canvas;
+    Colour colour;
+
+    void pixel(size_t index, float alpha) { blend_pixel(canvas, index, colour, alpha); }
+    void block(size_t index, float* alpha, size_t n) {
+        size_t k = 0;
+        if (canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
+            Colour* px = canvas.pixels.data() + index;
+            const uint8_t* mask = canvas.mask.data() + index;
+            k = aurora_detail::wide_lanes ? aurora_blend::groups_of_8(px, mask, colour, alpha, n)
+                                   : aurora_blend::groups_of_4(px, mask, colour, alpha, n);
+        }
+        for (; k < n; ++k) blend_pixel(canvas, index + k, colour, alpha[k]);
+    }
+};
+
+void draw_aurora(const World& world, Canvas& canvas) {
+    std::vector<float> columns;
+    walk_aurora(canvas, aurora_clock(world.aurora_age, world.tick), columns, [&canvas](size_t c) {
+        return AuroraBlend{canvas, shade_colour(canvas, AURORA_CURTAINS[c].colour)};
+    });
+}
+
+void draw_sun(const World& world, Canvas& canvas) {
+    const float f = (world.minute - 360.0f) / 780.0f;
+    if (!(f >= 0.0f && f <= 1.0f)) return;
+    const float x = 566.0f - 486.0f * f;
+    const float y = 210.0f - 160.0f * std::sin(PI * f);
+    const uint32_t s = uint32_t(256.0f * clamp01(1.0f - clamp01((200.0f - y) / 70.0f)));
+    fill_glow(canvas, x, y, 70.0f, mix_colour(0xFFF6C8, 0xFFA040, s), 0.4f);
+    fill_ellipse(canvas, x, y, 15.5f, 15.5f, mix_colour(0xFFE680, 0xFF8C30, s), 1.0f);
+    fill_ellipse(canvas, x, y, 11.0f, 11.0f, mix_colour(0xFFFBE6, 0xFFC060, s), 1.0f);
+}
+
+// The circle as fill_ellipse outlines it.
+size_t circle_points(const Canvas& canvas, float cx, float cy, float r, std::array<Point, 72>& out) {
+    const size_t n = ellipse_point_count(canvas, r, r);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = (float(i) / float(n)) * TWO_PI;
+        out[i] = Point{cx + std::cos(t) * r, cy + std::sin(t) * r};
+    }
+    return n;
+}
+
+// The part of the convex polygon `subject` inside the convex polygon
+// `window` (both wound the same way as circle_points winds them).
+size_t clip_convex(std::span<const Point> subject, std::span<const Point> window, std::array<Point, 160>& out) {
+    std::array<Point, 160> buffer;
+    size_t n = 0;
+    for (const Point& p : subject) {
+        if (n == out.size()) break;
+        out[n++] = p;
+    }
+    for (size_t e = 0; e < window.size() && n > 0; ++e) {
+        const Point a = window[e];
+        const Point b = window[e + 1 == window.size() ? 0 : e + 1];
+        const float ex = b.x - a.x;
+        const float ey = b.y - a.y;
+        auto side = [&](Point p) { return ex * (p.y - a.y) - ey * (p.x - a.x); };
+        size_t m = 0;
+        for (size_t i = 0; i < n && m + 2 <= buffer.size(); ++i) {
+            const Point p = out[i];
+            const Point q = out[i + 1 == n ? 0 : i + 1];
+            const float sp = side(p);
+            const float sq = side(q);
+            if (sp >= 0.0f) buffer[m++] = p;
+            if ((sp >= 0.0f) != (sq >= 0.0f)) {
+                const float u = sp / (sp - sq);
+                buffer[m++] = Point{p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u};
+            }
+        }
+        std::copy_n(buffer.begin(), m, out.begin());
+        n = m;
+    }
+    return n;
+}
+
+void draw_moon(const World& world, Canvas& canvas, const Palette& palette) {
+    float g = std::fmod(world.minute - 1170.0f, 1440.0f);
+    if (g < 0.0f) g = g + 1440.0f;
+    const float f = g / 600.0f;
+    if (!(f >= 0.0f && f <= 1.0f)) return;
+    const float x = 90.0f + 460.0f * f;
+    const float y = 184.0f - 124.0f * std::sin(PI * f);
+    float a = clamp01(2.0f * (palette.night_level - 0.2f));
+    if (world.weather == Weather::Rain || world.weather == Weather::Fog) a = a * 0.5f;
+    fill_glow(canvas, x, y, 46.0f, 0xC8D8FF, 0.22f * a);
+    fill_ellipse(canvas, x, y, 12.5f, 12.5f, 0xF4F0DC, a);
+
+    // The crescent: the sky's own colour over the upper right of the disc.
+    // The cover circle reaches past the rim; kept inside the disc, it does
+    // not cut a dark notch out of the glow around it.
+    const ColourStop sky[3] = {{0.0f, palette.sky_top}, {0.55f, palette.sky_mid}, {1.0f, palette.sky_horizon}};
+    const Colour q = gradient_colour(sky, (y - 5.0f) / 200.0f);
+    std::array<Point, 72> disc;
+    std::array<Point, 72> cover;
+    const size_t nd = circle_points(canvas, x, y, 12.5f, disc);
+    const size_t nc = circle_points(canvas, x + 5.6f, y - 4.4f, 11.0f, cover);
+    std::array<Point, 160> lens;
+    const size_t nl = clip_convex({cover.data(), nc}, {disc.data(), nd}, lens);
+    fill_polygon(canvas, {lens.data(), nl}, q, a);
+}
+
+void draw_rainbow(const World& world, Canvas& canvas) {
+    const uint32_t t = world.rainbow_timer;
+    const uint32_t left = t > 1200 ? 0 : 1200 - t;
+    const float alpha = 0.3f * std::fmin(1.0f, float(std::min(t, left)) / 160.0f);
+    for (size_t i = 0; i < RAINBOW_COLOURS.size(); ++i) {
+        const float outer = 176.0f - 3.4f * float(i);
+        const float inner = outer - 3.4f;
+        fill_ring_sector(canvas, 410.0f, 230.0f, inner, outer, PI, TWO_PI, RAINBOW_COLOURS[i], alpha);
+    }
+}
+
+void draw_puffs(Canvas& canvas, const Cloud& cloud, const std::array<Puff, 4>& puffs, float drop, Colour colour,
+                float alpha) {
+    const float s = cloud.size;
+    for (const Puff& p : puffs) {
+        fill_ellipse(canvas, cloud.x + p.dx * s, cloud.y + drop - p.dy * s, p.rx * s, p.ry * s, colour, alpha);
+    }
+}
+
+}  // namespace
+
+void draw_sky_layers(const World& world, Canvas& canvas, const Palette& palette) {
+    const bool fair_weather = fair(world.weather);
+    if (fair_weather && palette.night_level > 0.25f) draw_stars(world, canvas, palette);
+    if (world.shooting_star.active) draw_shooting_star(world, canvas);
+    if (fair_weather && world.aurora_age != 0) draw_aurora(world, canvas);
+    if (fair_weather) draw_sun(world, canvas);
+    if (world.weather != Weather::Storm && palette.night_level > 0.2f) draw_moon(world, canvas, palette);
+    if (world.rainbow_timer != 0) draw_rainbow(world, canvas);
+
+    // Clouds may drift below the horizon line.
+    canvas.clip_bottom = 480.0f;
+    canvas.tint.raw = true;
+    for (const Cloud& cloud : world.clouds) {
+        draw_puffs(canvas, cloud, SHADE_PUFFS, 3.0f, palette.cloud_shade, 0.92f);
+        draw_puffs(canvas, cloud, BRIGHT_PUFFS, 0.0f, palette.cloud_light, 0.95f);
+    }
+    canvas.tint.raw = false;
+}
