@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -225,9 +226,20 @@ std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_v
 
 std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
     // A plain rename refuses an existing target here; this replaces it, and
-    // returns only once the move is on the disk.
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return os_error_text(last_os_error());
+    // returns only once the move is on the disk. While another process has
+    // the target open, even one that shares it for deletion (a start
+    // reading state.ini), the replace is refused: such a refusal is tried
+    // again for a few tens of milliseconds before it counts as a failure.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    for (int retry = 0;; ++retry) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return std::nullopt;
+        }
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || retry == 10 || std::chrono::steady_clock::now() >= give_up) {
+            return os_error_text(static_cast<int>(error));
+        }
+        Sleep(2);
     }
-    return std::nullopt;
 }

@@ -1,8 +1,9 @@
 """The two Windows programs under wine, side by side with the Linux build:
 the same bytes on the command line, the configuration under %APPDATA%, the
-story file replaced in place, the same island in the pictures, and the
-saver's window ended by a key. One wine prefix is made per run, in the
-build tree; every output is redirected (wine decorates a terminal)."""
+story file replaced in place, also by starts at the same moment, the same
+island in the pictures, and the saver's window ended by a key. One wine
+prefix is made per run, in the build tree; every output is redirected (wine
+decorates a terminal)."""
 
 import datetime
 import os
@@ -249,6 +250,32 @@ class Configuration(WineTestCase):
                 with open(state, "rb") as f:
                     self.assertEqual(f.read(), b"# Tidewick. sounds=0 turns the sound off.\n"
                                                b"chapter=4\ndate=" + today.encode() + b"\nshown=0\nsounds=0\n")
+                self.assertEqual(sorted(os.listdir(config_folder())), ["state.ini"], "no temporary file stays")
+
+    def test_starts_at_the_same_moment_all_save_the_story(self):
+        # Each start reads state.ini while others replace it. Whichever file
+        # a start reads, it writes chapter 4 of today; a start that read
+        # nothing would write chapter 1.
+        state = os.path.join(config_folder(), "state.ini")
+        today = datetime.date.today().isoformat()
+        expected = (b"# Tidewick. sounds=0 turns the sound off.\n"
+                    b"chapter=4\ndate=" + today.encode() + b"\nshown=0\nsounds=1\n")
+        for round_number in range(3):
+            with self.subTest(round=round_number):
+                os.makedirs(config_folder(), exist_ok=True)
+                with open(state, "wb") as f:
+                    f.write(b"chapter=3\ndate=2000-01-01\nshown=1\nsounds=1\n")
+                starts = [subprocess.Popen(["wine", os.path.join(WINDOWS_DIR, "tidewick.exe"),
+                                            "--bench", "16", "16", "1"], env=wine_env(), stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                          for _ in range(8)]
+                ends = []
+                for start in starts:
+                    _, err = start.communicate(timeout=300)
+                    ends.append((start.returncode, err))
+                self.assertEqual(ends, [(0, b"")] * len(starts))
+                with open(state, "rb") as f:
+                    self.assertEqual(f.read(), expected)
                 self.assertEqual(sorted(os.listdir(config_folder())), ["state.ini"], "no temporary file stays")
 
 
