@@ -161,12 +161,22 @@ ShellEvent translate(const EventLoop& loop, const SDL_Event& e) {
             out.window = e.wheel.windowID;
             out.event.kind = WindowEventKind::MouseWheel;
             break;
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             out.window = e.motion.windowID;
             out.event.kind = WindowEventKind::CursorMoved;
-            out.event.x = e.motion.x;
-            out.event.y = e.motion.y;
+            // SDL counts from the corner of the window under the cursor;
+            // counted from the desktop's corner, the reports of the main
+            // window and of a cover window beside it compare, so a twitch
+            // across the monitor border is the twitch it is.
+            int left = 0;
+            int top = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(e.motion.windowID)) {
+                SDL_GetWindowPosition(window, &left, &top);
+            }
+            out.event.x = static_cast<double>(left) + e.motion.x;
+            out.event.y = static_cast<double>(top) + e.motion.y;
             break;
+        }
         default:
             out.kind = ShellEventKind::Other;
             break;

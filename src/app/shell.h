@@ -50,8 +50,8 @@ struct WindowEvent {
     WindowEventKind kind = WindowEventKind::Other;
     bool pressed = false;  // keyboard and mouse button input
     Key key = Key::Other;  // keyboard input
-    double x = 0;          // cursor position, physical pixels
-    double y = 0;
+    double x = 0;          // cursor position, physical pixels from the
+    double y = 0;          // desktop's corner, alike for every window
 };
 
 enum class ShellEventKind : uint8_t { Start, Window, AboutToWait, Other };

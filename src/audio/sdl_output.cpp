@@ -14,10 +14,38 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include "audio/output.h"
 #include "audio/synth.h"
 
 namespace {
+
+#if defined(__linux__)
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card the ALSA library prints a dozen lines of its own
+// while SDL probes for a device, before the program's one warning. Its error
+// handler is set in the library SDL uses, found at run time so that nothing
+// new is linked; the handle is kept so that the library, and the handler
+// with it, stays in place when SDL loads it later. Where there is no ALSA
+// library nothing happens.
+void quiet_alsa_errors() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set_handler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+    if (set_handler != nullptr) set_handler(ignore_alsa_error);
+}
+#else
+void quiet_alsa_errors() {}
+#endif
 
 template <typename T, size_t N>
 class Ring {
@@ -248,6 +276,7 @@ Expected<OutputStream> fail_with_sdl_error() {
 }  // namespace
 
 Expected<OutputStream> open_sdl_output(OutputAttempt attempt) {
+    quiet_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Expected<OutputStream>::failure(SDL_GetError());
     }

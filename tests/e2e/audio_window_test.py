@@ -137,6 +137,23 @@ class AudioWindowRun(unittest.TestCase):
         self.assertEqual(len(ours), 1, err)
         self.assertTrue(ours[0].startswith("warning: no sound: "), err)
 
+    def test_without_a_sound_device_nothing_but_the_programs_own_line(self):
+        # Asked for a card that is not there, the ALSA library prints lines
+        # of its own: whether SDL reaches it by its own search for a device
+        # or is sent to it.
+        if os.path.exists("/dev/snd"):
+            self.skipTest("this machine has a sound card")
+        for driver in (None, "alsa"):
+            with self.subTest(driver=driver):
+                env = dict(self.env)
+                if driver:
+                    env["SDL_AUDIODRIVER"] = driver
+                status, err = self.run_window([], env, self.started, seconds=6)
+                self.assertEqual(status, 0, err)
+                lines = err.splitlines()
+                self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[0].startswith("warning: no sound: "), err)
+
     def test_muted_runs_say_nothing_about_sound(self):
         status, err = self.run_window(["--mute"], self.env, self.started, seconds=6)
         self.assertEqual(status, 0, err)

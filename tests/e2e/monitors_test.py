@@ -379,6 +379,30 @@ class CoverWindowsOnTwoMonitors(unittest.TestCase):
             self.display.xdotool("key", "--window", cover, "a")
         self.cover_run(["/s"], key_after_grace)
 
+    def test_saver_measures_a_move_across_the_monitor_border_as_it_is(self):
+        # The pointer rests by the border, first seen by the window it is
+        # over; each move crosses into the window beside it.
+        border = OTHER[0]
+        starts = {"on the other monitor": (border + 1, -1), "on the primary monitor": (border - 2, 1)}
+        for args in (["/s"], ["--saver", "--fullscreen", "--cover-others", "--mute"]):
+            for where, (x, sign) in starts.items():
+                with self.subTest(args=args, start=where):
+                    self.display.xdotool("mousemove", str(x), "300")
+                    run = wt.Run(self.display, args, binary=wt.SAVER_BIN if args[0] == "/s" else wt.BIN)
+                    try:
+                        self.windows_in_place()
+                        time.sleep(1.3)  # the grace period began before the first frame
+                        for dx in (2, 3):
+                            self.display.xdotool("mousemove", str(x + sign * dx), "300")
+                            time.sleep(0.5)
+                            self.assertTrue(run.alive(), "a move of %d px ended the saver" % dx)
+                        self.display.xdotool("mousemove", str(x + sign * 6), "300")
+                        status, _, err = run.wait(10)
+                        self.assertEqual(status, 0, err)
+                    finally:
+                        run.close()
+                    wt.wait_until(lambda: not self.display.windows(), 10.0)
+
 
 COVER = ["--fullscreen", "--cover-others", "--time", "1200", "--weather", "calm", "--mute"]
 
