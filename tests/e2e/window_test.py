@@ -356,6 +356,30 @@ class WindowRun(unittest.TestCase):
         status, _, err = run.wait(10)
         self.assertEqual(status, 0, err)
 
+    def test_saver_reference_is_where_the_pointer_rests_at_the_start(self):
+        # No move before the window opens: the first report is the one the
+        # window gets when it appears under the resting pointer. The plain
+        # --saver window (640 x 480, centred) only hears the pointer over it.
+        cases = [(["/s"], (100, 100)), (["/s"], (960, 540)), (["--saver"], (960, 540)),
+                 (["/s"], (100, 100), SAVER_BIN)]
+        for case in cases:
+            args, (px, py) = case[0], case[1]
+            binary = case[2] if len(case) > 2 else BIN
+            with self.subTest(args=args, pointer=(px, py), binary=binary):
+                self.display.xdotool("mousemove", str(px), str(py))
+                run = self.start(*args, binary=binary)
+                wid = self.display.wait_window()
+                self.wait_painted(wid)
+                time.sleep(1.3)  # past the grace period
+                for dx in (2, 3):
+                    self.display.xdotool("mousemove", str(px + dx), str(py))
+                    time.sleep(0.4)
+                    self.assertTrue(run.alive(), "a move of %d px ended the saver" % dx)
+                self.display.xdotool("mousemove", str(px + 6), str(py))
+                status, _, err = run.wait(10)
+                self.assertEqual(status, 0, err)
+                wait_until(lambda: not self.display.windows(), 5.0)
+
     def test_saver_binary_ends_on_a_key(self):
         run = self.start("--saver", binary=SAVER_BIN)
         wid = self.display.wait_window()
