@@ -47,6 +47,8 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 }  // namespace
 
 fs::path config_dir_for(const std::optional<std::string>& xdg_config_home,
@@ -134,7 +136,12 @@ void load_scenes_from(const fs::path& folder, std::vector<Scene>& scenes, std::v
             warnings.push_back(shown + ": " + text.error);
             continue;
         }
-        ParsedScenes parsed = parse_scenes(shown, *text);
+        // Editors on Windows save UTF-8 with a byte-order mark in front; it
+        // belongs to the file, not to the first word. No line feed goes with
+        // it, so line numbers stay as they are.
+        std::string_view body = *text;
+        if (body.starts_with(UTF8_BYTE_ORDER_MARK)) body.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+        ParsedScenes parsed = parse_scenes(shown, body);
         for (Scene& scene : parsed.scenes) merge_scene(merge, std::move(scene));
         for (std::string& message : parsed.errors) warnings.push_back(std::move(message));
     }

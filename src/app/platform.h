@@ -59,6 +59,17 @@ bool local_time(std::time_t moment, std::tm& out);
 // read: the size it claims is no bound, it may still be growing.
 Expected<std::string> read_regular_file(const std::filesystem::path& path, size_t limit);
 
+// The size of read_regular_file's buffer for a file that claims `claimed`
+// bytes: first the claimed size and one byte more, so that an unchanged
+// file fills it in one read and a file that grew since is seen; once
+// `filled` bytes fill it, half as much again (at least 4 KiB). Never beyond
+// limit + 1, the byte that tells a file above the limit.
+inline size_t read_buffer_size(size_t filled, uint64_t claimed, size_t limit) {
+    if (filled == 0) return static_cast<size_t>(claimed < limit ? claimed : limit) + 1;
+    const size_t grown = filled + (filled / 2 > 4096 ? filled / 2 : 4096);
+    return grown < limit + 1 ? grown : limit + 1;
+}
+
 // The failure text of read_regular_file for a file above `limit` bytes.
 inline std::string larger_than_text(size_t limit) { return "larger than " + std::to_string(limit >> 20) + " MiB"; }
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,14 +99,13 @@ Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {
     if (auto why = not_readable_type(info.st_mode)) return Expected<std::string>::failure(*why);
 
     // Straight into the text, at most one byte beyond the limit.
-    std::string text;
-    if (info.st_size > 0) text.reserve(std::min<size_t>(static_cast<size_t>(info.st_size), limit) + 1);
+    const uint64_t claimed = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    std::string text(read_buffer_size(0, claimed, limit), '\0');
     size_t length = 0;
     for (;;) {
         if (length > limit) return Expected<std::string>::failure(larger_than_text(limit));
-        const size_t want = std::min<size_t>(65536, limit + 1 - length);
-        text.resize(length + want);
-        const ssize_t n = ::read(fd.get(), text.data() + length, want);
+        if (length == text.size()) text.resize(read_buffer_size(length, claimed, limit));
+        const ssize_t n = ::read(fd.get(), text.data() + length, text.size() - length);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Expected<std::string>::failure(os_error_text(errno));

@@ -172,12 +172,14 @@ Expected<std::string> read_regular_file(const fs::path& path, size_t limit) {
     // Devices and pipes are refused before anything blocks on them.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return Expected<std::string>::failure("not a regular file");
     // At most one byte beyond the limit: the file may still be growing.
-    std::string text;
+    LARGE_INTEGER size {};
+    const uint64_t claimed = GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 ? uint64_t(size.QuadPart) : 0;
+    std::string text(read_buffer_size(0, claimed, limit), '\0');
     size_t length = 0;
     for (;;) {
         if (length > limit) return Expected<std::string>::failure(larger_than_text(limit));
-        const size_t want = std::min<size_t>(65536, limit + 1 - length);
-        text.resize(length + want);
+        if (length == text.size()) text.resize(read_buffer_size(length, claimed, limit));
+        const size_t want = std::min<size_t>(text.size() - length, 0x40000000u);
         DWORD n = 0;
         if (!ReadFile(file.get(), text.data() + length, static_cast<DWORD>(want), &n, nullptr)) {
             return Expected<std::string>::failure(os_error_text(last_os_error()));

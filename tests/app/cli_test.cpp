@@ -256,6 +256,19 @@ TEST_F(Cli, ListShowsUserScenesLastWithTheirWarnings) {
     EXPECT_FALSE(fs::exists(base() / "shots"));
 }
 
+// As a Windows editor saves it: a byte-order mark in front, CR LF line ends.
+TEST_F(Cli, ListTakesTheFirstSceneOfAFileSavedWithAByteOrderMark) {
+    const Result plain = start({"--list"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    write_file(dir() / "scenes" / "mine.scenes", "\xEF\xBB\xBFscene zz_first\r\nwait 1\r\nend\r\n"
+                                                 "scene zz_second\r\nwait 1\r\nend\r\n");
+    const Result r = start({"--list"});
+    EXPECT_EQ(r.out, plain.out + "zz_first                         everyday\n"
+                                 "zz_second                        everyday\n");
+    EXPECT_EQ(r.err, plain.err);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(Cli, ListComesBeforeTheSceneCheck) {
     const Result r = start({"--scene", "no_such_scene", "--list"});
     EXPECT_EQ(r.status, 0);

@@ -225,6 +225,44 @@ TEST(LoadScenes, WarningsInFileOrderAfterEarlierOnes) {
     EXPECT_EQ(summary(scenes), (std::vector<NameWeight>{{"fishing", 1}, {"d", 4}}));
 }
 
+// A byte-order mark is skipped once, at the very start of a file only;
+// anywhere else its bytes stay part of a word, or fail as UTF-8 when cut.
+TEST(LoadScenes, ByteOrderMarkOnlyAtTheStartOfAFile) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<NameWeight> scenes;
+        std::vector<std::string> warnings;  // each after the file's path
+    };
+    const Case cases[] = {
+        {"a mark in front", mark + scene_text("a", 3), {{"a", 3}}, {}},
+        {"a mark in front of a comment keeps the line numbers",
+         mark + "# mine\n" + scene_text("a", 3) + "scene b\nwalk nowhere\nend\n",
+         {{"a", 3}},
+         {":7: unknown spot 'nowhere'"}},
+        {"a mark on the second line", "\n" + mark + "scene a\nend\n", {},
+         {":2: '\xEF\xBB\xBFscene' outside a scene", ":3: 'end' outside a scene"}},
+        {"a second mark after the first", mark + mark + "scene a\nend\n", {},
+         {":1: '\xEF\xBB\xBFscene' outside a scene", ":2: 'end' outside a scene"}},
+        {"a mark inside a scene", "scene a\n" + mark + "wait 1\nend\n", {},
+         {":2: unknown command '\xEF\xBB\xBFwait'"}},
+        {"two bytes of a mark", "\xEF\xBB" + scene_text("a", 3), {}, {": stream did not contain valid UTF-8"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        const fs::path path = tmp.path() / "a.scenes";
+        write_file(path, c.text);
+        std::vector<Scene> scenes;
+        std::vector<std::string> warnings;
+        load_scenes_from(tmp.path(), scenes, warnings);
+        EXPECT_EQ(summary(scenes), c.scenes) << c.what;
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings) expected.push_back(path.string() + w);
+        EXPECT_EQ(warnings, expected) << c.what;
+    }
+}
+
 TEST(LoadScenes, NamedPipeIsSkippedWithAWarningWithoutBlocking) {
     TempFolder tmp;
     const fs::path pipe = tmp.path() / "a.scenes";

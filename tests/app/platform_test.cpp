@@ -74,4 +74,42 @@ TEST(WriteWholeFile, WhatStandsAtThePath) {
     }
 }
 
+// The text read is sized from what the file claims to hold, so that the
+// many small scene files of a start cost no large buffer each; a file that
+// holds more than it claims (as the system's own files under /proc, which
+// claim nothing) is still read whole.
+TEST(ReadRegularFile, BufferFollowsTheFileSize) {
+    TempFolder tmp;
+    struct Case {
+        const char* what;
+        size_t size;  // bytes of a file written here; 0 with `path` set: that file
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"empty", 0, {}},
+        {"one scene", 24, {}},
+        {"a page", 4096, {}},
+        {"beyond one read of old", 70000, {}},
+        {"claims no size", 0, "/proc/self/status"},
+    };
+    for (const Case& c : cases) {
+        fs::path path = c.path;
+        std::string expected;
+        if (path.empty()) {
+            path = tmp.path() / c.what;
+            for (size_t i = 0; i < c.size; ++i) expected += char('a' + i % 26);
+            write_file(path, expected);
+        }
+        const Expected<std::string> got = read_regular_file(path, 16u << 20);
+        ASSERT_TRUE(got.value) << c.what << ": " << got.error;
+        if (c.path.empty()) {
+            EXPECT_EQ(*got.value, expected) << c.what;
+        } else {
+            EXPECT_EQ(got.value->substr(0, 5), "Name:") << c.what;
+            EXPECT_EQ(got.value->back(), '\n') << c.what;
+        }
+        EXPECT_LE(got.value->capacity(), got.value->size() + 4096) << c.what;
+    }
+}
+
 }  // namespace

@@ -168,26 +168,28 @@ void draw_railing(Canvas& canvas) {
 
 std::optional<PenguinSpot> penguin_spot(size_t index, float p) {
     struct Segment {
-        float x, y, dx, dy, length;
+        float x, y, dx, dy;
     };
     static constexpr Segment PATH[7] = {
-        {650, 438, -18, -30, 34.98571f},
-        {632, 408, -14, -36, 38.62641f},
-        {618, 372, -16, -36, 39.39543f},
-        {602, 336, -14, -14, 19.79899f},
-        {588, 322, -418, 0, 418.0f},
-        {170, 322, -52, 70, 87.20092f},
-        {118, 392, -94, 0, 94.0f},
+        {650, 438,  -18, -30},
+        {632, 408,  -14, -36},
+        {618, 372,  -16, -36},
+        {602, 336,  -14, -14},
+        {588, 322, -418,   0},
+        {170, 322,  -52,  70},
+        {118, 392,  -94,   0},
     };
     // Written so that a distance that is not a number draws nothing.
     if (!(p >= 0.0f)) return std::nullopt;
     float r = p;
     for (const Segment& s : PATH) {
-        if (r <= s.length) {
-            const float f = r / s.length;
+        // The length of the run in f32, not a rounded decimal of it.
+        const float length = std::sqrt(s.dx * s.dx + s.dy * s.dy);
+        if (r <= length) {
+            const float f = r / length;
             return PenguinSpot{s.x + s.dx * f, s.y + s.dy * f, float(index) + 0.45f * p};
         }
-        r -= s.length;
+        r -= length;
     }
     const float q = std::clamp((p - PENGUIN_PATH_LENGTH) / 16.0f, 0.0f, 1.0f);
     return PenguinSpot{24.0f - 16.0f * q, 392.0f - 10.0f * std::sin(PI * q) + 40.0f * (q * q), 0.0f};

@@ -39,6 +39,22 @@ TEST(PenguinSpot, WalksThePathThenHopsOffTheJetty) {
     }
 }
 
+// The second stretch runs (-14, -36) from (632, 408); its length is the
+// f32 nearest to the square root of 1492, 38.6264153, not the decimal
+// 38.62641 one float step below it. On these distances the two differ in
+// the last bit of both coordinates.
+TEST(PenguinSpot, SecondStretchIsAsLongAsItsRun) {
+    const float first = 34.98571f;
+    const float second = 38.6264153f;
+    for (const float p : {48.3f, 52.71f, 58.79f}) {
+        const float f = (p - first) / second;
+        const std::optional<PenguinSpot> s = penguin_spot(0, p);
+        ASSERT_TRUE(s) << p;
+        EXPECT_EQ(s->x, 632.0f + -14.0f * f) << p;
+        EXPECT_EQ(s->y, 408.0f + -36.0f * f) << p;
+    }
+}
+
 TEST(PenguinSpot, WaddlesWithItsIndexAndDistanceAndStopsForTheHop) {
     struct Case {
         size_t index;
