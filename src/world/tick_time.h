@@ -8,9 +8,9 @@
 // first 2^20 ticks (14.5 hours) keep the plain float tick, so that a run
 // starts as it always has; later ticks are reduced by whole periods of the
 // motion before they become a float, so that every motion keeps the fine
-// steps of its first hour for the counter's whole range. The reduction is
-// exact in double: the motion takes the value it has at the exact tick and
-// never jumps where a period wraps; at 2^20 it moves by no more than the
+// steps of its first hour for the counter's whole range. The remainder is
+// taken in double, exact to far below a float step, so a motion never
+// jumps where its period wraps; at 2^20 it moves by no more than the
 // rounding of the plain product there.
 #include <cmath>
 #include <cstdint>
@@ -28,6 +28,3 @@ inline float tick_time(uint32_t tick, double period) {
 // rate x tick, for a sine or cosine that turns `rate` radians a tick
 // (rate > 0).
 inline float tick_angle(uint32_t tick, float rate) { return rate * tick_time(tick, TURN / double(rate)); }
-
-// rate x tick, for a fractional part that grows by `rate` a tick (rate > 0).
-inline float tick_cycle(uint32_t tick, float rate) { return rate * tick_time(tick, 1.0 / double(rate)); }

@@ -130,8 +130,8 @@ TEST(Dancing, ArmsAndLegsFollowTheTick) {
 
 TEST(Dancing, ArmsAndLegsKeepTimeWithEveryTickEvenAfterMonths) {
     // The targets at u = 0.8 x the tick, worked out from the exact tick: a
-    // float tick is 4 apart at 6 x 10^7 (five weeks) and 32 apart at
-    // 3 x 10^8, and 0.8 x it rounds coarser still.
+    // float tick is 4 apart at 6 x 10^7 (five weeks), 32 apart at 3 x 10^8
+    // and 256 apart where the counter runs out and starts again from 0.
     for (const uint32_t from : {1000u, 60000000u, 300000000u, 4294967280u}) {
         for (uint32_t tick = from; tick < from + 40; ++tick) {
             World w = keeper_in(ArmPosition::down, LegPosition::stand);
