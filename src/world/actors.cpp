@@ -4,6 +4,7 @@
 
 #include "world/behaviour.h"
 #include "world/phases.h"
+#include "world/tick_time.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void update_albatross(World& world) {
     if (a.visit == 2) return;
     if (a.state == 0 && a.visit == 1) {
         a.x += 2.2f;
-        a.y += 0.4f * std::sin(static_cast<float>(world.tick) / 30.0f);
+        a.y += 0.4f * std::sin(tick_time(world.tick, 30.0 * TURN) / 30.0f);
         if (a.x > 700.0f) a.visit = 2;
     } else if (a.state == 0) {
         if (fly_toward(a.x, a.y, 592, 324, 2.5f, 2.2f)) {
@@ -159,7 +160,7 @@ void update_gull_bomb(World& world, FootPoint f) {
     Keeper& k = world.keeper;
     bool near = keeper_on_ground(k);
     b.gull_x += 3.0f;
-    b.gull_y += 0.5f * std::sin(static_cast<float>(world.tick) / 9.0f);
+    b.gull_y += 0.5f * std::sin(tick_time(world.tick, 9.0 * TURN) / 9.0f);
     float drop_x = near ? f.x : 300.0f;
     if (!b.dropped && b.gull_x >= drop_x) {
         b.dropped = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/phases.h"
+#include "world/tick_time.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void animate_keeper(World& world) {
         }
         g.lean += 0.07f;
     } else if (k.dancing) {
-        float u = 0.8f * static_cast<float>(world.tick);
+        float u = tick_angle(world.tick, 0.8f);
         float cu = std::cos(u);
         float su = std::sin(u);
         g.near_shoulder = 1.5f + 0.9f * cu;

@@ -5,6 +5,7 @@
 
 #include "world/behaviour.h"
 #include "world/phases.h"
+#include "world/tick_time.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ float speed_of(const World& world, Speed s) {
 
 // Moves the keeper toward x `target`; true once he has arrived. The
 // arriving tick neither turns him nor counts as walking.
-bool move_keeper(Keeper& k, float target, float v) {
+bool move_keeper(Keeper& k, float target, float v, uint32_t tick) {
     float d = target - k.x;
     if (v >= std::fabs(d)) {
         k.x = target;
@@ -41,7 +42,14 @@ bool move_keeper(Keeper& k, float target, float v) {
     k.facing_right = d > 0;
     k.x += d > 0 ? v : -v;
     k.walking = true;
-    k.walk_phase += 0.4f * v;
+    // The stride takes only the sine and cosine of the phase. After the
+    // first 2^20 ticks the phase is kept within one turn, so that a float
+    // still holds every stride however long the keeper has walked.
+    if (tick < PLAIN_TICKS) {
+        k.walk_phase += 0.4f * v;
+    } else {
+        k.walk_phase = float(std::fmod(double(k.walk_phase) + double(0.4f * v), TURN));
+    }
     return false;
 }
 
@@ -58,7 +66,7 @@ bool walk_to(World& world, const Step& s, Speed speed) {
         k.on_gallery = spot->on_gallery;
         if (spot->on_gallery) k.x = GALLERY_X;
     }
-    return move_keeper(k, spot->x, speed_of(world, speed));
+    return move_keeper(k, spot->x, speed_of(world, speed), world.tick);
 }
 
 bool jump(World& world, uint32_t hops, uint32_t t) {
@@ -133,7 +141,7 @@ bool chase_hat(World& world) {
         k.visible = true;
     }
     float target = hat.x > k.x ? hat.x - 7.0f : hat.x + 7.0f;
-    return move_keeper(k, target, speed_of(world, CHASE_SPEED));
+    return move_keeper(k, target, speed_of(world, CHASE_SPEED), world.tick);
 }
 
 bool swing(World& world, const Step& s, uint32_t t) {

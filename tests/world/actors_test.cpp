@@ -152,6 +152,38 @@ TEST(Albatross, FlyPastNeverPerches) {
     EXPECT_EQ(w.albatross.visit, 2);
 }
 
+TEST(Flight, TheBirdsBobWithEveryTickEvenAfterMonths) {
+    // Each tick the bird rises or sinks by a sine of the tick, worked out
+    // here from the exact tick: a float tick is 4 apart at 6 x 10^7 (five
+    // weeks) and 32 apart at 3 x 10^8.
+    struct Case {
+        const char* what;
+        void (*start)(World&);
+        float (*height)(const World&);
+        double amplitude;
+        double ticks_a_radian;
+    };
+    const Case cases[] = {
+        {"albatross flying past", [](World& w) { w.albatross = Albatross{-40, 80, 0, 1}; },
+         [](const World& w) { return w.albatross.y; }, 0.4, 30.0},
+        {"gull bomb", [](World& w) { spawn_event(w, EventKind::gull_bomb); },
+         [](const World& w) { return w.gull_bomb.gull_y; }, 0.5, 9.0},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t from : {1000u, 60000000u, 300000000u}) {
+            World w = quiet_world();
+            c.start(w);
+            for (uint32_t tick = from; tick < from + 40; ++tick) {
+                w.tick = tick;
+                const float before = c.height(w);
+                update_actors(w);
+                const double want = c.amplitude * std::sin(double(tick) / c.ticks_a_radian);
+                ASSERT_NEAR(c.height(w) - before, want, 1e-4) << c.what << " at tick " << tick;
+            }
+        }
+    }
+}
+
 TEST(GullBomb, HitsAKeeperWhoStaysPut) {
     // Keeper in the garden (342, 322): the gull flies at 222 and drops when
     // it reaches x 342 (122 ticks); the dropping starts at 225 and passes

@@ -3,6 +3,7 @@
 // the thought.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "behaviour_fixture.h"
@@ -125,6 +126,26 @@ TEST(Dancing, ArmsAndLegsFollowTheTick) {
     EXPECT_NEAR(a.near_shoulder, (2.4f - 0.08f) * 0.34f + 0.08f, 1e-6f);
     EXPECT_NEAR(a.far_shoulder, (-0.3f + 0.08f) * 0.34f - 0.08f, 1e-6f);
     EXPECT_NEAR(a.near_hip, (0.0f - 0.06f) * 0.34f + 0.06f, 1e-6f);
+}
+
+TEST(Dancing, ArmsAndLegsKeepTimeWithEveryTickEvenAfterMonths) {
+    // The targets at u = 0.8 x the tick, worked out from the exact tick: a
+    // float tick is 4 apart at 6 x 10^7 (five weeks), 32 apart at 3 x 10^8
+    // and 256 apart where the counter runs out and starts again from 0.
+    for (const uint32_t from : {1000u, 60000000u, 300000000u, 4294967280u}) {
+        for (uint32_t tick = from; tick < from + 40; ++tick) {
+            World w = keeper_in(ArmPosition::down, LegPosition::stand);
+            w.keeper.dancing = true;
+            w.tick = tick;
+            animate_keeper(w);
+            const double u = double(0.8f) * double(tick);
+            const float shoulder = float(1.5 + 0.9 * std::cos(u));
+            const float hip = float(0.9 * std::max(std::sin(u), 0.0));
+            const PoseAngles& a = w.keeper.pose_angles;
+            ASSERT_NEAR(a.near_shoulder, (shoulder - 0.08f) * 0.34f + 0.08f, 2e-4f) << "tick " << tick;
+            ASSERT_NEAR(a.near_hip, (hip - 0.06f) * 0.34f + 0.06f, 2e-4f) << "tick " << tick;
+        }
+    }
 }
 
 TEST(Counters, SplatWetAndThought) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "behaviour_fixture.h"
 
@@ -313,6 +315,57 @@ TEST(Walk, ArrivingTickNeitherTurnsNorCountsAsWalking) {
     EXPECT_EQ(w.keeper.x, 292.0f);
     EXPECT_TRUE(w.keeper.facing_right);
     EXPECT_FALSE(w.keeper.walking);
+}
+
+TEST(Walk, EveryStrideTurnsThePhaseByItsLengthEvenAfterMonths) {
+    // The legs take the sine and cosine of the walk phase, so a stride must
+    // turn it by 0.4 x the speed, modulo a whole turn. A keeper who walks
+    // about a third of the time has a phase near 0.2 x the tick: 10^7 after
+    // 6 x 10^7 ticks (five weeks), where floats lie 1 apart, and 6 x 10^7
+    // after 3 x 10^8. The first 2^20 ticks add each stride as a float does.
+    struct Case {
+        uint32_t tick;
+        float phase;
+        Weather weather;
+        const char* step;
+        float speed;
+        bool plain;  // the float sum of phase and stride, bit for bit
+    };
+    const Case cases[] = {
+        {1000u, 200.0f, Weather::Calm, "walk", 1.6f, true},
+        {(1u << 20) - 700u, 1.3e6f, Weather::Storm, "walk", 1.04f, true},
+        {60000000u, 1.2e7f, Weather::Calm, "walk", 1.6f, false},
+        {60000000u, 1.2e7f, Weather::Storm, "walk", 1.04f, false},
+        {300000000u, 6.0e7f, Weather::Calm, "run", 3.2f, false},
+        {300000000u, 6.0e7f, Weather::Storm, "walk", 1.04f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> legs;
+        for (int i = 0; i < 4; ++i) {
+            legs.push_back(std::string(c.step) + " lookout");
+            legs.push_back(std::string(c.step) + " jetty_end");
+        }
+        World w = scene_world(legs, c.weather);
+        put_keeper(w, 46);
+        w.tick = c.tick;
+        w.keeper.walk_phase = c.phase;
+        const float stride = 0.4f * c.speed;
+        uint32_t strides = 0;
+        for (int i = 0; i < 600; ++i) {
+            w.tick += 1;
+            const float before = w.keeper.walk_phase;
+            run_steps(w);
+            if (!w.keeper.walking) continue;
+            ++strides;
+            if (c.plain) {
+                ASSERT_EQ(w.keeper.walk_phase, before + stride) << c.tick << " + " << i;
+                continue;
+            }
+            const double turned = std::remainder(double(w.keeper.walk_phase) - double(before), 6.283185307179586);
+            ASSERT_NEAR(turned, stride, 0.01 * stride) << c.step << " at tick " << w.tick;
+        }
+        EXPECT_GT(strides, 590u) << c.tick;
+    }
 }
 
 TEST(Chase, RunsToSevenUnitsShortOfTheCap) {

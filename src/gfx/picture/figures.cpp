@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/tick_time.h"
+
 namespace {
 
 constexpr float PI = 3.1415927f;
@@ -66,7 +68,6 @@ constexpr Colour CAT_CREAM = 0xf4e4c8;
 
 void draw_cat(Canvas& canvas, float x, float y, bool facing_right, uint8_t pose, uint32_t tick) {
     const float f = facing_right ? 1.0f : -1.0f;
-    const float t = float(tick);
     const At at{x, y};
     auto head = [&](Point p, bool closed) {
         draw_cat_head(canvas, p.x, p.y, closed, f, CAT_FUR, CAT_DARK, CAT_CREAM);
@@ -84,20 +85,22 @@ void draw_cat(Canvas& canvas, float x, float y, bool facing_right, uint8_t pose,
     }
     case 1:
     case 3: {
-        stroke(canvas, at(-f * 2.5f, -1), at(-f * 6.5f, -1.2f + std::sin(0.12f * t)), 0.9f, CAT_DARK);
+        const float tail = std::sin(tick_angle(tick, 0.12f));
+        stroke(canvas, at(-f * 2.5f, -1), at(-f * 6.5f, -1.2f + tail), 0.9f, CAT_DARK);
         stroke(canvas, at(0, -2.8f), at(f * 1, -7), 2.9f, CAT_FUR);
         ellipse(canvas, at(f * 1.6f, -4), 1.4f, 2.6f, CAT_CREAM);
         if (pose == 1) {
             stroke(canvas, at(f * 2, -4), at(f * 2.3f, -0.8f), 0.9f, CAT_FUR);
             head(at(f * 1.6f, -10.6f), false);
         } else {
-            stroke(canvas, at(f * 2.4f, -4), at(f * 3.6f, -8.6f + std::sin(0.5f * t)), 0.9f, CAT_FUR);
-            head(at(f * 2, -10 + 0.4f * std::sin(0.5f * t)), true);
+            const float paw = std::sin(tick_angle(tick, 0.5f));
+            stroke(canvas, at(f * 2.4f, -4), at(f * 3.6f, -8.6f + paw), 0.9f, CAT_FUR);
+            head(at(f * 2, -10 + 0.4f * paw), true);
         }
         break;
     }
     case 2: {
-        const float s = std::sin(0.7f * t);
+        const float s = std::sin(tick_angle(tick, 0.7f));
         stroke(canvas, at(-f * 4.5f, -6), at(-f * 7.5f, -10 + 0.8f * s), 0.9f, CAT_DARK);
         static constexpr float legs[4][2] = {{-3.6f, 1}, {-2.2f, -1}, {2.4f, -1}, {3.6f, 1}};
         for (const auto& leg : legs) {
@@ -137,7 +140,7 @@ void draw_cat_head(Canvas& canvas, float x, float y, bool eyes_closed, float f, 
 
 void draw_crab(Canvas& canvas, float x, float y, uint32_t frame) {
     constexpr Colour RED = 0xd85a30;
-    const float s = std::sin(0.9f * float(frame));
+    const float s = std::sin(tick_angle(frame, 0.9f));
     const At at{x, y};
     for (const float d : {-1.0f, 1.0f}) {
         static constexpr float reach[3] = {2.5f, 3.7f, 4.9f};
@@ -229,7 +232,7 @@ void draw_seal(Canvas& canvas, float x, float y, uint8_t pose, uint32_t tick, bo
     constexpr Colour PALE = 0x8a929c;
     const float f = facing_right ? 1.0f : -1.0f;
     // The sway of neck and head is sideways on the screen, whatever the facing.
-    const float b = 0.6f * std::sin(0.08f * float(tick));
+    const float b = 0.6f * std::sin(tick_angle(tick, 0.08f));
     const At at{x, y};
     const Point tail[5] = {at(-f * 9, -1.5f), at(-f * 14, -4), at(-f * 13, 0), at(-f * 14, 0.5f), at(-f * 8, 0)};
     fill_polygon(canvas, tail, DARK, 1.0f);
@@ -246,7 +249,7 @@ void draw_seal(Canvas& canvas, float x, float y, uint8_t pose, uint32_t tick, bo
     if (pose != 2) {
         stroke(canvas, at(f * 2, -6), at(f * 5, -1), 1.4f, DARK);
     } else {
-        const float c = std::sin(1.1f * float(tick));
+        const float c = std::sin(tick_angle(tick, 1.1f));
         stroke(canvas, at(f * 3, -9), at(f * (6.5f - 0.5f * c), -9 - c), 1.3f, DARK);
         stroke(canvas, at(f * 3, -7.5f), at(f * (6.5f - 0.5f * c), -7.5f + c), 1.3f, DARK);
     }
@@ -303,7 +306,8 @@ void draw_ship(Canvas& canvas, float x, float y, float k, float dir, bool lit, u
     rect(canvas, at, fx0, fx1, -6 * k, -3.5f * k, hull);
     rect(canvas, at, fx0, fx1, -5.6f * k, -4.9f * k, 0xc8362c);
     for (int j = 0; j < 4; ++j) {
-        const float q = std::fmod(0.02f * float(tick) + 0.25f * float(j), 1.0f);
+        // Each puff rises and fades over 50 ticks.
+        const float q = std::fmod(0.02f * tick_time(tick, 50.0) + 0.25f * float(j), 1.0f);
         const Point c = at(-(0.2f + float(j)) * d * k - 9 * d * q * k, -6.4f * k - 3 * q * k);
         disc(canvas, c, (0.7f + 1.2f * q) * k, 0x70787f, 0.5f * (1 - q));
     }

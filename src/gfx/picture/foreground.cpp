@@ -12,6 +12,7 @@
 #include "gfx/picture/keeper.h"
 #include "gfx/picture/layers.h"
 #include "gfx/engine/shapes.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 namespace {
@@ -33,8 +34,8 @@ void draw_smoke(const World& world, Canvas& canvas) {
     }
 }
 
-void draw_vane(Canvas& canvas, float ws, float t) {
-    const float s = std::clamp(2.2f * ws + 0.25f * std::sin(0.02f * t), -1.0f, 1.0f);
+void draw_vane(Canvas& canvas, float ws, uint32_t tick) {
+    const float s = std::clamp(2.2f * ws + 0.25f * std::sin(tick_angle(tick, 0.02f)), -1.0f, 1.0f);
     const float sigma = s < 0.0f ? -1.0f : 1.0f;  // a zero s points right
     const float d = 7.0f * std::fmax(std::fabs(s), 0.25f) * sigma;
     constexpr Colour IRON = 0x30343c;
@@ -45,14 +46,15 @@ void draw_vane(Canvas& canvas, float ws, float t) {
             IRON);
 }
 
-void draw_flag(Canvas& canvas, float ws, float t) {
+void draw_flag(Canvas& canvas, float ws, uint32_t tick) {
     const float e = cloth_lift(ws);
     const float dir = ws < 0.0f ? -1.0f : 1.0f;
+    const float wave = tick_angle(tick, 0.35f);
     float x[6], top[6], h[6];
     for (int i = 0; i <= 5; ++i) {
         const float u = float(i) / 5.0f;
         x[i] = 526.0f + 19.0f * dir * e * u;
-        top[i] = 248.0f + 13.0f * u * (1.0f - e) + 1.6f * e * u * std::sin(0.35f * t - 4.0f * u);
+        top[i] = 248.0f + 13.0f * u * (1.0f - e) + 1.6f * e * u * std::sin(wave - 4.0f * u);
         h[i] = 11.0f - 2.0f * u * (1.0f - e);
     }
     for (int i = 0; i < 5; ++i) {
@@ -68,8 +70,9 @@ void draw_flag(Canvas& canvas, float ws, float t) {
     }
 }
 
-void draw_washing(Canvas& canvas, float ws, float t) {
+void draw_washing(Canvas& canvas, float ws, uint32_t tick) {
     const float e = cloth_lift(ws);
+    const float flap = tick_angle(tick, 0.2f);
     float px = 272.0f, py = 281.0f;
     for (int i = 1; i <= 10; ++i) {
         const float fi = float(i);
@@ -84,7 +87,7 @@ void draw_washing(Canvas& canvas, float ws, float t) {
         const float u = HANG[k];
         const float xc = 272.0f + 47.0f * u;
         const float yc = 281.0f + 3.0f * std::sin(PI * u);
-        const float b = 8.0f * ws + (1.0f + 3.0f * e) * std::sin(0.2f * t + 1.7f * float(k));
+        const float b = 8.0f * ws + (1.0f + 3.0f * e) * std::sin(flap + 1.7f * float(k));
         if (k == 0) {
             constexpr Colour SHIRT = 0xf4f4f0;
             polygon(canvas, {{xc - 4.0f, yc}, {xc + 4.0f, yc}, {xc + 4.5f + b, yc + 11.0f}, {xc - 4.5f + b, yc + 11.0f}},
@@ -196,13 +199,12 @@ std::optional<PenguinSpot> penguin_spot(size_t index, float p) {
 }
 
 void draw_foreground_layers(const World& world, Canvas& canvas, const Palette&) {
-    const float t = float(world.tick);
     const float ws = wind_strength(world);
 
     draw_smoke(world, canvas);
-    draw_vane(canvas, ws, t);
-    draw_flag(canvas, ws, t);
-    if (world.washing_out) draw_washing(canvas, ws, t);
+    draw_vane(canvas, ws, world.tick);
+    draw_flag(canvas, ws, world.tick);
+    if (world.washing_out) draw_washing(canvas, ws, world.tick);
     draw_droppings(world, canvas);
     if (world.butterfly.active) draw_butterfly(world.butterfly, canvas);
 

@@ -198,7 +198,6 @@ void draw_keeper(const World& world, Canvas& canvas) {
     scene.head_x = head.x;
     scene.head_y = head.y;
     scene.m = m;
-    scene.t = float(world.tick);
     scene.tick = world.tick;
     scene.sway = wind_strength(world);
     scene.on_jetty = !k.on_gallery && k.x < 124.0f;

@@ -40,8 +40,7 @@ struct PropScene {
     float head_x = 0;      // the head centre, in picture space (the scope)
     float head_y = 0;
     float m = 1;           // +1 facing right, -1 left
-    float t = 0;           // the world tick as f32
-    uint32_t tick = 0;
+    uint32_t tick = 0;     // the world tick
     float sway = 0;        // wind strength
     bool on_jetty = false;
     bool arm_up = false;

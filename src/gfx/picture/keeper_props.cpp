@@ -6,6 +6,7 @@
 
 #include "gfx/picture/figures.h"
 #include "gfx/picture/keeper.h"
+#include "world/tick_time.h"
 
 namespace {
 
@@ -92,13 +93,14 @@ void watering_can(Canvas& cv, float hx, float hy, float m, uint32_t tick, bool p
     }
 }
 
-void cup(Canvas& cv, float hx, float hy, float m, float t) {
+void cup(Canvas& cv, float hx, float hy, float m, uint32_t tick) {
     fill_rounded_rect(cv, hx + 1.5f * m - 2.2f, hy - 4.0f, 4.4f, 4.4f, 0.8f, WHITE);
     ring(cv, hx + 4.0f * m, hy - 1.8f, 1.0f, 1.7f, 0.0f, TWO_PI, WHITE);
     for (int j = 0; j < 2; ++j) {
         const float fj = float(j);
-        const float f = std::fmod(0.08f * t + 0.5f * fj, 1.0f);
-        circle(cv, hx + 1.5f * m + 1.2f * std::sin(0.1f * t + fj), hy - 5.0f - 7.0f * f, 0.9f + f, WHITE,
+        // Each wisp rises over 12.5 ticks.
+        const float f = std::fmod(0.08f * tick_time(tick, 12.5) + 0.5f * fj, 1.0f);
+        circle(cv, hx + 1.5f * m + 1.2f * std::sin(tick_angle(tick, 0.1f) + fj), hy - 5.0f - 7.0f * f, 0.9f + f, WHITE,
                0.45f * (1.0f - f));
     }
 }
@@ -173,11 +175,11 @@ void pen(Canvas& cv, float hx, float hy, float m) {
     circle(cv, hx, hy, 0.6f, GOLD);
 }
 
-void rod(Canvas& cv, float hx, float hy, float m, float t, bool on_jetty) {
+void rod(Canvas& cv, float hx, float hy, float m, uint32_t tick, bool on_jetty) {
     const float tip_x = hx + 34.0f * m;
     const float tip_y = hy - 27.0f;
     line(cv, hx - 3.0f * m, hy + 2.5f, tip_x, tip_y, 0.45f, WOOD);
-    const float b = 0.8f * std::sin(0.2f * t);
+    const float b = 0.8f * std::sin(tick_angle(tick, 0.2f));
     const float end_x = hx + 39.0f * m;
     if (on_jetty) {
         // The line reaches the water, where the float bobs.
@@ -238,9 +240,9 @@ void umbrella(Canvas& cv, float hx, float hy, float m) {
     circle(cv, cx, cy - 2.2f, 0.8f, INK);
 }
 
-void kite(Canvas& cv, float hx, float hy, float m, float t, float sway) {
-    const float kx = hx + 30.0f * m + 30.0f * sway + 9.0f * std::sin(0.07f * t);
-    const float ky = hy - 92.0f + 6.0f * std::cos(0.11f * t);
+void kite(Canvas& cv, float hx, float hy, float m, uint32_t tick, float sway) {
+    const float kx = hx + 30.0f * m + 30.0f * sway + 9.0f * std::sin(tick_angle(tick, 0.07f));
+    const float ky = hy - 92.0f + 6.0f * std::cos(tick_angle(tick, 0.11f));
     // The string sags a little toward the hand.
     auto at = [&](float u) {
         return Point{hx + (kx - hx) * u, hy + (ky - hy) * u + 7.0f * std::sin(PI * u)};
@@ -250,11 +252,12 @@ void kite(Canvas& cv, float hx, float hy, float m, float t, float sway) {
         const Point b = at(float(i + 1) / 10.0f);
         line(cv, a.x, a.y, b.x, b.y, 0.15f, WHITE, 0.8f);
     }
-    draw_kite(cv, kx, ky, t);
+    // The tail waves by 0.2 rad a tick.
+    draw_kite(cv, kx, ky, tick_time(tick, TURN / double(0.2f)));
 }
 
-void squeezebox(Canvas& cv, float hx, float hy, float m, float t) {
-    const float w = 3.0f + 2.2f * (1.0f + std::sin(0.3f * t));
+void squeezebox(Canvas& cv, float hx, float hy, float m, uint32_t tick) {
+    const float w = 3.0f + 2.2f * (1.0f + std::sin(tick_angle(tick, 0.3f)));
     const float c = hx - m;
     const float l = c - w;
     fill_rounded_rect(cv, l - 2.0f, hy - 3.5f, 2.4f, 7.0f, 0.6f, 0x7a2c24);
@@ -265,8 +268,8 @@ void squeezebox(Canvas& cv, float hx, float hy, float m, float t) {
     }
 }
 
-void broom(Canvas& cv, float hx, float hy, float m, float t) {
-    const float x1 = hx + (9.0f + 3.0f * std::sin(0.25f * t)) * m;
+void broom(Canvas& cv, float hx, float hy, float m, uint32_t tick) {
+    const float x1 = hx + (9.0f + 3.0f * std::sin(tick_angle(tick, 0.25f))) * m;
     line(cv, hx - 3.0f * m, hy - 9.0f, x1, hy + 13.0f, 0.45f, WOOD);
     const Point head[] = {{x1 - 2.0f, hy + 12.0f}, {x1 + 2.0f, hy + 12.0f}, {x1 + 3.2f + 1.5f * m, hy + 17.0f},
                           {x1 - 3.2f + 1.5f * m, hy + 17.0f}};
@@ -289,9 +292,9 @@ void hammer(Canvas& cv, float hx, float hy, float m, bool raised) {
     line(cv, ex - 2.5f * m, ey, ex + 2.5f * m, ey, 1.5f, STEEL);
 }
 
-void flag(Canvas& cv, float hx, float hy, float m, float t) {
+void flag(Canvas& cv, float hx, float hy, float m, uint32_t tick) {
     line(cv, hx, hy + 1.0f, hx + 2.0f * m, hy - 13.0f, 0.35f, WOOD);
-    const float s = 1.2f * std::sin(0.4f * t);
+    const float s = 1.2f * std::sin(tick_angle(tick, 0.4f));
     const Point cloth[] = {{hx + 2.0f * m, hy - 13.0f}, {hx + 11.0f * m, hy - 12.0f + s},
                            {hx + 11.0f * m, hy - 6.0f + s}, {hx + 1.2f * m, hy - 7.0f}};
     polygon(cv, cloth, RED);
@@ -327,8 +330,8 @@ void flowers(Canvas& cv, float hx, float hy) {
     }
 }
 
-void balloon(Canvas& cv, float hx, float hy, float t, float sway) {
-    const float bx = hx + 6.0f * sway + 2.0f * std::sin(0.1f * t);
+void balloon(Canvas& cv, float hx, float hy, uint32_t tick, float sway) {
+    const float bx = hx + 6.0f * sway + 2.0f * std::sin(tick_angle(tick, 0.1f));
     line(cv, hx, hy, bx, hy - 16.5f, 0.15f, WHITE, 0.9f);
     fill_ellipse(cv, bx, hy - 22.0f, 4.6f, 5.6f, RED, 1.0f);
     fill_ellipse(cv, bx - 1.4f, hy - 24.0f, 1.2f, 1.8f, 0xf08a80, 0.8f);
@@ -367,7 +370,7 @@ void draw_held_prop(Canvas& cv, HeldProp prop, const PropScene& s) {
     switch (prop) {
         case HeldProp::crate: crate(cv, hx, hy, m); break;
         case HeldProp::can: watering_can(cv, hx, hy, m, s.tick, s.arm_forward); break;
-        case HeldProp::cup: cup(cv, hx, hy, m, s.t); break;
+        case HeldProp::cup: cup(cv, hx, hy, m, s.tick); break;
         case HeldProp::lantern: lantern(cv, hx, hy, s.night_glow); break;
         case HeldProp::bottle: bottle(cv, hx, hy, m); break;
         case HeldProp::letter: letter(cv, hx, hy, m); break;
@@ -378,24 +381,24 @@ void draw_held_prop(Canvas& cv, HeldProp prop, const PropScene& s) {
         case HeldProp::parcel: parcel(cv, hx, hy, m); break;
         case HeldProp::rag: rag(cv, hx, hy, m); break;
         case HeldProp::pen: pen(cv, hx, hy, m); break;
-        case HeldProp::rod: rod(cv, hx, hy, m, s.t, s.on_jetty); break;
+        case HeldProp::rod: rod(cv, hx, hy, m, s.tick, s.on_jetty); break;
         case HeldProp::axe: axe(cv, hx, hy, m, s.arm_up); break;
         case HeldProp::scope: scope(cv, s.head_x, s.head_y, m); break;
         case HeldProp::brush: brush(cv, hx, hy, m); break;
         case HeldProp::sandwich: sandwich(cv, hx, hy, m); break;
         case HeldProp::umbrella: umbrella(cv, hx, hy, m); break;
-        case HeldProp::kite: kite(cv, hx, hy, m, s.t, s.sway); break;
-        case HeldProp::squeezebox: squeezebox(cv, hx, hy, m, s.t); break;
-        case HeldProp::broom: broom(cv, hx, hy, m, s.t); break;
+        case HeldProp::kite: kite(cv, hx, hy, m, s.tick, s.sway); break;
+        case HeldProp::squeezebox: squeezebox(cv, hx, hy, m, s.tick); break;
+        case HeldProp::broom: broom(cv, hx, hy, m, s.tick); break;
         case HeldProp::net: net(cv, hx, hy, m); break;
         case HeldProp::hammer: hammer(cv, hx, hy, m, s.arm_up); break;
-        case HeldProp::flag: flag(cv, hx, hy, m, s.t); break;
+        case HeldProp::flag: flag(cv, hx, hy, m, s.tick); break;
         case HeldProp::boot: boot(cv, hx, hy, m, s.tick); break;
         case HeldProp::spade: spade(cv, hx, hy, m); break;
         case HeldProp::carrot: carrot(cv, hx, hy); break;
         case HeldProp::bigfish: draw_fish(cv, hx + 2.0f * m, hy - 13.0f, hx - m, hy + 9.0f, 4.0f, 0x9ab0c0); break;
         case HeldProp::flowers: flowers(cv, hx, hy); break;
-        case HeldProp::balloon: balloon(cv, hx, hy, s.t, s.sway); break;
+        case HeldProp::balloon: balloon(cv, hx, hy, s.tick, s.sway); break;
         case HeldProp::ball: ball(cv, hx, hy, m); break;
         case HeldProp::sock: sock(cv, hx, hy, m); break;
     }

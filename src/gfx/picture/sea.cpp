@@ -8,6 +8,7 @@
 #include "gfx/picture/sea_parts.h"
 #include "gfx/engine/shapes.h"
 #include "world/rng.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 using namespace sea_detail;
@@ -67,7 +68,7 @@ void draw_iceberg(const World& world, Canvas& canvas) {
     constexpr Penguin PENGUINS[2] = {{-13.0f, 221.5f, 0.0f}, {11.0f, 218.5f, 2.0f}};
     for (const Penguin& p : PENGUINS) {
         const float px = x + p.dx;
-        const float h = 1.5f * std::max(0.0f, std::sin(0.1f * float(world.tick) + p.phase));
+        const float h = 1.5f * std::max(0.0f, std::sin(tick_angle(world.tick, 0.1f) + p.phase));
         stroke_line(canvas, px, p.base - h, px, p.base - 2.5f - h, 1.4f, 0x1C2028, 1.0f);
         stroke_line(canvas, px + 0.4f, p.base - h, px + 0.4f, p.base - 1.9f - h, 0.8f, 0xF6F6F2, 1.0f);
         fill_ellipse(canvas, px, p.base - 4.1f - h, 1.1f, 1.1f, 0x1C2028, 1.0f);
@@ -76,7 +77,7 @@ void draw_iceberg(const World& world, Canvas& canvas) {
 
 void draw_serpent(const World& world, Canvas& canvas) {
     const float x = world.serpent.x;
-    const float ts = 0.08f * float(world.tick);
+    const float ts = tick_angle(world.tick, 0.08f);
     for (int k = 0; k < 3; ++k) {
         const float fk = float(k);
         const float cx = x + 10.0f + 13.0f * fk;
@@ -177,7 +178,7 @@ void draw_ripples(const World& world, Canvas& canvas, Colour spray) {
 
 void draw_bottle(const World& world, Canvas& canvas) {
     const float x = world.bottle.x;
-    const float y = world.bottle.y + 1.2f * std::sin(0.125f * float(world.tick));
+    const float y = world.bottle.y + 1.2f * std::sin(tick_angle(world.tick, 0.125f));
     stroke_line(canvas, x - 3.0f, y, x + 2.0f, y - 1.0f, 1.9f, 0x3C8C5A, 1.0f);
     stroke_line(canvas, x + 2.0f, y - 1.0f, x + 5.0f, y - 1.8f, 0.9f, 0x3C8C5A, 1.0f);
     fill_ellipse(canvas, x + 5.6f, y - 2.0f, 0.9f, 0.9f, 0xC8A064, 1.0f);

@@ -7,6 +7,7 @@
 #include "gfx/picture/sea_parts.h"
 #include "gfx/engine/shapes.h"
 #include "world/rng.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 namespace sea_detail {
@@ -33,14 +34,17 @@ uint32_t dash_candidates(Weather weather) { return choppy(weather) ? 280u : 170u
 
 Dash dash_at(const World& world, uint32_t i, Colour dash_col) {
     const uint32_t k = i * GOLDEN;
-    const float tick = float(world.tick);
     const float d = hash_unit(k ^ 0x83F7091Du);
     Dash dash;
-    const float ph = std::fmod(9.0f * hash_unit(k ^ 0x8FAEA22Bu) + tick / 6.0f, 9.0f);
+    // The phase grows by a sixth a tick and wraps at 9: every 54 ticks.
+    const float ph = std::fmod(9.0f * hash_unit(k ^ 0x8FAEA22Bu) + tick_time(world.tick, 54.0) / 6.0f, 9.0f);
     if (ph >= 4.0f) return dash;
     dash.shown = true;
     dash.y = 203.0f + 274.0f * (d * d);
-    float x = std::fmod((d + 0.3f) * wind_strength(world) * tick + 640.0f * hash_unit(k ^ 0x059B7FA4u), 640.0f);
+    // The dash drifts by `drift` a tick and wraps at the picture's width.
+    const float drift = (d + 0.3f) * wind_strength(world);
+    const float t = tick_time(world.tick, 640.0 / std::fabs(double(drift)));
+    float x = std::fmod(drift * t + 640.0f * hash_unit(k ^ 0x059B7FA4u), 640.0f);
     if (x < 0.0f) x += 640.0f;
     dash.x = x;
     const float v = std::sin(PI * ph / 4.0f);

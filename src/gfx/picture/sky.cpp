@@ -11,6 +11,7 @@
 #include "gfx/engine/shapes.h"
 #include "gfx/picture/sky_aurora.h"
 #include "world/rng.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool fair(Weather w) { return w == Weather::Calm || w == Weather::Breezy; }
 
 void draw_stars(const World& world, Canvas& canvas, const Palette& palette) {
     const float n = (palette.night_level - 0.25f) / 0.75f;
-    const float t = float(world.tick) * 0.07f;
+    const float t = tick_angle(world.tick, 0.07f);
     for (uint32_t i = 0; i < 130; ++i) {
         const uint32_t k = i * 0x9E3779B1u;
         const float x = 640.0f * hash_unit(k ^ 0x97DF9C0Fu);

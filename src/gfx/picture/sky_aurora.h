@@ -14,6 +14,7 @@
 #include "gfx/engine/canvas.h"
 #include "gfx/engine/raster.h"
 #include "gfx/picture/scenery.h"
+#include "world/tick_time.h"
 
 struct AuroraCurtain {
     float base;  // mean height of the top edge
@@ -31,8 +32,8 @@ struct AuroraClock {
 inline AuroraClock aurora_clock(uint32_t aurora_age, uint32_t tick) {
     const uint32_t left = aurora_age > 1100 ? 0 : 1100 - aurora_age;
     const float e = float(std::min(aurora_age, left)) / 140.0f;
-    const float t = float(tick);
-    return {std::fmin(e, 1.0f) * 0.34f, 0.013f * t, 0.008f * t, 0.03f * t, 0.05f * t};
+    return {std::fmin(e, 1.0f) * 0.34f, tick_angle(tick, 0.013f), tick_angle(tick, 0.008f), tick_angle(tick, 0.03f),
+            tick_angle(tick, 0.05f)};
 }
 
 inline float aurora_top(float x, float base, const AuroraClock& k, float curtain) {

@@ -18,6 +18,7 @@
 #include "gfx/picture/layers.h"
 #include "gfx/engine/shapes.h"
 #include "world/rng.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 namespace {
@@ -43,10 +44,10 @@ int32_t trunc_i32(float v) {
     return int32_t(v);
 }
 
-void draw_boat(const World& world, Canvas& canvas, float t) {
+void draw_boat(const World& world, Canvas& canvas) {
     const Boat& boat = world.boat;
     const float d = boat.state == 2 ? -1.0f : 1.0f;
-    const float b = 1.2f * std::sin(t / 9.0f);
+    const float b = 1.2f * std::sin(tick_time(world.tick, 9.0 * TURN) / 9.0f);
     const float bx = boat.x + 40.0f;
     polygon(canvas,
             {{bx - 40.0f * d, 408.0f + b}, {bx + 41.0f * d, 408.0f + b}, {bx + 34.0f * d, 421.0f + b},
@@ -78,7 +79,7 @@ void draw_boat(const World& world, Canvas& canvas, float t) {
     fill_rect(canvas, bx - 2.0f - 8.0f * d, 389.5f + b, 4.0f, 1.6f, 0xc8362c);
     stroke_line(canvas, bx + 14.0f * d, 408.0f + b, bx + 14.0f * d, 384.0f + b, 0.4f, 0x8a6238, 1.0f);
     polygon(canvas,
-            {{bx + 14.0f * d, 384.0f + b}, {bx + 7.0f * d, 385.5f + std::sin(0.3f * t) + b},
+            {{bx + 14.0f * d, 384.0f + b}, {bx + 7.0f * d, 385.5f + std::sin(tick_angle(world.tick, 0.3f)) + b},
              {bx + 14.0f * d, 387.5f + b}},
             0x3a6a9a);
     circle(canvas, bx + 24.0f * d, 402.0f + b, 2.2f, 0xeab48c);
@@ -138,7 +139,7 @@ void draw_seal_visit(const World& world, Canvas& canvas) {
     }
 }
 
-void draw_albatross(const World& world, Canvas& canvas, float t) {
+void draw_albatross(const World& world, Canvas& canvas) {
     const float x = world.albatross.x;
     const float y = world.albatross.y;
     constexpr Colour WHITE_ = 0xf6f6f2, DARK = 0x4a4e58, BEAK = 0xf0c0a0;
@@ -148,13 +149,13 @@ void draw_albatross(const World& world, Canvas& canvas, float t) {
         fill_ellipse(canvas, x, y - 7.0f, 5.0f, 4.4f, WHITE_, 1.0f);
         polygon(canvas, {{x - 1.0f, y - 10.5f}, {x + 6.5f, y - 7.5f}, {x + 8.5f, y - 4.0f}, {x + 1.0f, y - 4.5f}},
                 DARK);
-        const float h = std::fmax(0.6f * std::sin(0.05f * t), 0.0f);
+        const float h = std::fmax(0.6f * std::sin(tick_angle(world.tick, 0.05f)), 0.0f);
         circle(canvas, x - 3.6f, y - 12.0f + h, 2.7f, WHITE_);
         polygon(canvas, {{x - 5.6f, y - 12.8f + h}, {x - 11.0f, y - 11.2f + h}, {x - 5.6f, y - 10.8f + h}}, BEAK);
         circle(canvas, x - 4.4f, y - 12.6f + h, 0.5f, 0x1c1e24);
         return;
     }
-    const float s = std::sin(0.25f * t);
+    const float s = std::sin(tick_angle(world.tick, 0.25f));
     polygon(canvas,
             {{x, y - 1.2f}, {x - 9.0f, y - 1.5f - 4.0f * s}, {x - 19.0f, y + 1.5f - 5.0f * s},
              {x - 9.0f, y + 1.2f - 4.0f * s}, {x, y + 1.6f}},
@@ -168,7 +169,8 @@ void draw_albatross(const World& world, Canvas& canvas, float t) {
     polygon(canvas, {{x + 7.4f, y - 1.4f}, {x + 12.0f, y - 0.2f}, {x + 7.4f, y + 0.6f}}, BEAK);
 }
 
-void draw_gulls(const World& world, Canvas& canvas, float t, Colour g) {
+void draw_gulls(const World& world, Canvas& canvas, Colour g) {
+    const float beat = tick_angle(world.tick, 0.5f);
     for (size_t i = 0; i < world.gulls.size(); ++i) {
         const Gull& gull = world.gulls[i];
         float x = gull.x, y = gull.y;
@@ -180,11 +182,11 @@ void draw_gulls(const World& world, Canvas& canvas, float t, Colour g) {
             y = gull.centre_y + 0.4f * gull.radius * std::sin(gull.phase);
             if (std::sin(gull.phase) <= 0.0f) dir = 1.0f;
         }
-        draw_bird(canvas, x, y, std::sin(0.5f * t + 1.3f * float(i)), 4.0f, g, dir);
+        draw_bird(canvas, x, y, std::sin(beat + 1.3f * float(i)), 4.0f, g, dir);
     }
     const GullBomb& bomb = world.gull_bomb;
     if (bomb.state != 2) {
-        draw_bird(canvas, bomb.gull_x, bomb.gull_y, std::sin(0.6f * t), 5.5f, g);
+        draw_bird(canvas, bomb.gull_x, bomb.gull_y, std::sin(tick_angle(world.tick, 0.6f)), 5.5f, g);
         if (bomb.state == 1) fill_ellipse(canvas, bomb.bomb_x, bomb.bomb_y, 1.2f, 1.9f, 0xf4f4f0, 1.0f);
     }
     const GullThief& thief = world.gull_thief;
@@ -201,7 +203,7 @@ void draw_gulls(const World& world, Canvas& canvas, float t, Colour g) {
             }
         }
         // The thief only ever flies leftwards, toward the keeper and away.
-        draw_bird(canvas, x, y, std::sin(0.7f * t), 5.5f, g, -1.0f);
+        draw_bird(canvas, x, y, std::sin(tick_angle(world.tick, 0.7f)), 5.5f, g, -1.0f);
     }
 }
 
@@ -393,15 +395,14 @@ float lightning_x(uint32_t tick) {
 }
 
 void draw_foreground_sea_and_weather(const World& world, Canvas& canvas, const Palette& palette) {
-    const float t = float(world.tick);
     const Colour gull = world.time_of_day == TimeOfDay::Night ? 0xb8bcc4 : 0xf6f6f2;
     const Colour foam = mix_colour(palette.sea_top, 0xffffff, palette.night_level > 0.5f ? 115 : 230);
     const Colour rain = mix_colour(palette.sky_horizon, 0xffffff, 115);
 
-    if (world.boat.state != 255) draw_boat(world, canvas, t);
+    if (world.boat.state != 255) draw_boat(world, canvas);
     if (world.seal.visit != 2) draw_seal_visit(world, canvas);
-    if (world.albatross.visit != 2) draw_albatross(world, canvas, t);
-    draw_gulls(world, canvas, t, gull);
+    if (world.albatross.visit != 2) draw_albatross(world, canvas);
+    draw_gulls(world, canvas, gull);
     if (world.fish_toss.active) draw_tossed_fish(world.fish_toss, canvas);
     draw_foam_and_spray(world, canvas, foam);
     if (world.periscope.active) draw_periscope(world.periscope, canvas);

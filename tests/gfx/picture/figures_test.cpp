@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "far_tick.h"
+
 namespace {
 
 // A ground colour that no figure uses, so that every touched pixel shows.
@@ -673,6 +675,43 @@ TEST(StarPoints, RangesAreTakenAsGiven) {
             const Point& want = full[size_t(((i % 10) + 10) % 10)];
             EXPECT_NEAR(got[k].x, want.x, 1e-4f) << "index " << i;
             EXPECT_NEAR(got[k].y, want.y, 1e-4f) << "index " << i;
+        }
+    }
+}
+
+TEST(FigureMotion, MonthsIntoARunEachFigureMovesAsOnTheFirstDay) {
+    // At a tick of months later at which its motion, worked out from the
+    // exact tick, stands where it stands at tick 1001, each figure is
+    // painted as at tick 1001 and goes on through the next ticks as it does
+    // then. A float tick there is 4 or 32 apart and would freeze it. (At
+    // tick 1000 a puff of smoke starts afresh, and a match with it could
+    // be one at its very end.)
+    struct Case {
+        const char* what;
+        double rate;  // radians a tick
+        void (*paint)(Canvas&, uint32_t tick);
+    };
+    const Case cases[] = {
+        {"crab's legs", double(0.9f), [](Canvas& c, uint32_t t) { draw_crab(c, 20, 26, t); }},
+        {"cat's tail, seated", double(0.12f), [](Canvas& c, uint32_t t) { draw_cat(c, 20, 26, true, 1, t); }},
+        {"cat walking", double(0.7f), [](Canvas& c, uint32_t t) { draw_cat(c, 20, 26, false, 2, t); }},
+        {"seal's sway", double(0.08f), [](Canvas& c, uint32_t t) { draw_seal(c, 22, 30, 1, t, true); }},
+        {"ship's smoke, a puff every 50 ticks", far_tick::TURN / 50.0,
+         [](Canvas& c, uint32_t t) { draw_ship(c, 20, 30, 1.0f, 1.0f, false, t); }},
+    };
+    auto painted = [](const Case& c, uint32_t tick) {
+        Canvas canvas = ground(8.0f, 320, 320);
+        c.paint(canvas, tick);
+        return canvas;
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(far_tick::largest_difference(painted(c, 1001), painted(c, 1011)), 8) << c.what;
+        for (const uint32_t from : far_tick::MONTHS_ON) {
+            const uint32_t later = far_tick::in_step_with(1001, from, c.rate);
+            for (uint32_t k = 0; k < 6; ++k) {
+                EXPECT_LE(far_tick::largest_difference(painted(c, 1001 + k), painted(c, later + k)), 2)
+                    << c.what << " at tick " << later + k;
+            }
         }
     }
 }

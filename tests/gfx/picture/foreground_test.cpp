@@ -10,6 +10,8 @@
 #include "gfx/picture/layers.h"
 #include "world/world.h"
 
+#include "far_tick.h"
+
 namespace {
 
 TEST(PenguinSpot, WalksThePathThenHopsOffTheJetty) {
@@ -293,6 +295,41 @@ TEST(ForegroundLayers, AnArrivedCrabMovesItsLegsSixTimesSlower) {
     EXPECT_EQ(paint(1, 6000), paint(1, 6005));
     EXPECT_EQ(paint(1, 6000), paint(0, 1000));
     EXPECT_NE(paint(0, 6000), paint(0, 6001));
+}
+
+TEST(ForegroundLayers, MonthsIntoARunTheVaneFlagAndWashingMoveAsOnTheFirstDay) {
+    // At a tick of months later at which a motion, worked out from the
+    // exact tick, stands where it stands at tick 1000, its part of the
+    // picture is painted as at tick 1000 and goes on as it does then.
+    struct Case {
+        const char* what;
+        double rate;  // radians a tick
+        far_tick::Area area;
+    };
+    const Case cases[] = {
+        {"vane", double(0.02f), {214, 208, 238, 218}},
+        {"flag", double(0.35f), {524, 244, 548, 264}},
+        {"washing", double(0.2f), {262, 278, 328, 300}},
+    };
+    auto painted = [](uint32_t tick) {
+        World w;
+        w.weather = Weather::Breezy;
+        w.tick = tick;
+        w.washing_out = true;
+        Canvas canvas = stage_canvas(w, 0x5a7a9a);
+        draw_foreground_layers(w, canvas, compute_palette(w.minute, w.weather));
+        return canvas;
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(far_tick::largest_difference(painted(1000), painted(1010), c.area), 8) << c.what;
+        for (const uint32_t from : far_tick::MONTHS_ON) {
+            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_LE(far_tick::largest_difference(painted(1000 + k), painted(later + k), c.area), 2)
+                    << c.what << " at tick " << later + k;
+            }
+        }
+    }
 }
 
 TEST(ForegroundLayers, TheButterflyComesInAndLeavesFromTheUpperRight) {

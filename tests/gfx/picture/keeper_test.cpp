@@ -9,6 +9,8 @@
 
 #include "world/world.h"
 
+#include "far_tick.h"
+
 namespace {
 
 constexpr Colour BG = 0x808080;
@@ -593,7 +595,6 @@ TEST(KeeperProps, OnlyTheOffsetsThatFollowTheFacingAreMirrored) {
         scene.hand_x = scene.head_x = 100;
         scene.hand_y = scene.head_y = 100;
         scene.tick = 16;  // the steam well risen and the cloth and broom under way
-        scene.t = 16;
         scene.sway = 0.3f;
         scene.arm_forward = true;  // the can pours
         scene.night_glow = true;
@@ -613,6 +614,36 @@ TEST(KeeperProps, OnlyTheOffsetsThatFollowTheFacingAreMirrored) {
         // move by one row.
         if (c.facing != Facing::Upright) {
             EXPECT_EQ(mirror_images(right, left, 100, 1), c.facing == Facing::Mirrored) << c.word;
+        }
+    }
+}
+
+TEST(KeeperProps, MonthsIntoARunTheySwayAsOnTheFirstDay) {
+    // At a tick of months later at which a prop's motion, worked out from
+    // the exact tick, stands where it stands at tick 1000, the keeper with
+    // it is painted as at tick 1000 and goes on as he does then.
+    struct Case {
+        const char* word;
+        double rate;  // radians a tick
+    };
+    const Case cases[] = {
+        {"rod", double(0.2f)},   {"squeezebox", double(0.3f)}, {"broom", double(0.25f)},
+        {"flag", double(0.4f)},  {"balloon", double(0.1f)},
+    };
+    for (const Case& c : cases) {
+        auto keeper = [&c](uint32_t tick) {
+            World w = keeper_at(300);
+            w.keeper.held_prop = c.word;
+            w.tick = tick;
+            return painted(w, 4);
+        };
+        ASSERT_GT(far_tick::largest_difference(keeper(1000), keeper(1010)), 8) << c.word;
+        for (const uint32_t from : far_tick::MONTHS_ON) {
+            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_LE(far_tick::largest_difference(keeper(1000 + k), keeper(later + k)), 2)
+                    << c.word << " at tick " << later + k;
+            }
         }
     }
 }

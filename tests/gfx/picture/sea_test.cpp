@@ -10,6 +10,8 @@
 #include "world/rng.h"
 #include "world/world.h"
 
+#include "far_tick.h"
+
 using namespace sea_detail;
 
 namespace {
@@ -589,6 +591,77 @@ TEST(Dashes, DriftWithTheWindAndWrap) {
             if (step > 320.0f) step -= 640.0f;
             if (step < -320.0f) step += 640.0f;
             EXPECT_NEAR(step, (d + 0.3f) * 0.9f * k.wind, 1e-3f) << i;
+        }
+    }
+}
+
+TEST(Dashes, MonthsIntoARunStillShowFor24OfEvery54TicksAndDriftEveryTick) {
+    // At 6 x 10^7 and 3 x 10^8 ticks a float tick is 4 and 32 apart: the
+    // sixth of a tick by which the phase moves and the drift of each tick
+    // must still show, as they do on the first day.
+    for (const uint32_t from : far_tick::MONTHS_ON) {
+        for (const float wind : {1.0f, -1.0f}) {
+            World w = sea_world(720, TimeOfDay::Day, Weather::Storm);
+            w.wind = wind;
+            for (uint32_t i = 0; i < 280; ++i) {
+                const float d = hash_unit(i * 0x9E3779B1u ^ 0x83F7091Du);
+                const float drift = (d + 0.3f) * 0.9f * wind;
+                int shown = 0;
+                int steady = 0;
+                Dash prev;
+                for (uint32_t tick = from; tick < from + 54; ++tick) {
+                    w.tick = tick;
+                    const Dash now = dash_at(w, i, 0x808080);
+                    if (now.shown) {
+                        ++shown;
+                        if (prev.shown && now.alpha == prev.alpha) ++steady;
+                        if (prev.shown) {
+                            float step = now.x - prev.x;
+                            if (step > 320.0f) step -= 640.0f;
+                            if (step < -320.0f) step += 640.0f;
+                            ASSERT_NEAR(step, drift, 0.01f * std::fabs(drift)) << i << " at tick " << tick;
+                        }
+                    }
+                    prev = now;
+                }
+                EXPECT_GE(shown, 23) << i << " from " << from;
+                EXPECT_LE(shown, 25) << i << " from " << from;
+                EXPECT_LE(steady, 1) << i << " from " << from;
+            }
+        }
+    }
+}
+
+TEST(SeaObjects, MonthsIntoARunEachMovesAsOnTheFirstDay) {
+    // At a tick of months later at which its motion, worked out from the
+    // exact tick, stands where it stands at tick 1000, each visitor is
+    // painted as at tick 1000 and goes on through the next ticks as then.
+    struct Case {
+        const char* what;
+        double rate;  // radians a tick
+        void (*place)(World&);
+    };
+    const Case cases[] = {
+        {"penguins hopping on the iceberg", double(0.1f), [](World& w) { w.iceberg = Iceberg{true, 300}; }},
+        {"serpent's coils", double(0.08f), [](World& w) { w.serpent = Serpent{true, 300}; }},
+        {"bottle bobbing", double(0.125f), [](World& w) { w.bottle = Bottle{300, 400, 0, 0}; }},
+    };
+    for (const Case& c : cases) {
+        auto painted = [&c](uint32_t tick) {
+            World w = sea_world(720, TimeOfDay::Day, Weather::Calm);
+            c.place(w);
+            w.tick = tick;
+            Canvas canvas = sea_canvas(1280, 960);
+            draw_sea_objects(w, canvas, compute_palette(720, Weather::Calm));
+            return canvas;
+        };
+        ASSERT_GT(far_tick::largest_difference(painted(1000), painted(1010)), 8) << c.what;
+        for (const uint32_t from : far_tick::MONTHS_ON) {
+            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_LE(far_tick::largest_difference(painted(1000 + k), painted(later + k)), 2)
+                    << c.what << " at tick " << later + k;
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "gfx/engine/shapes.h"
 #include "gfx/picture/sky_aurora.h"
 #include "world/rng.h"
+#include "world/tick_time.h"
 #include "world/world.h"
 
 namespace {
@@ -224,7 +225,7 @@ TEST(StarField, CentresFollowTheTwinkleFadeAndColour) {
         w.tick = k.tick;
         const Canvas c = paint_on_black(w, palette_with_night(k.night_level), 2880, 2160);
         const float n = (k.night_level - 0.25f) / 0.75f;
-        const float t = float(k.tick) * 0.07f;
+        const float t = tick_angle(k.tick, 0.07f);
         size_t checked = 0;
         for (uint32_t s = 0; s < 130; ++s) {
             const StarPlace st = star_place(s);
@@ -240,6 +241,40 @@ TEST(StarField, CentresFollowTheTwinkleFadeAndColour) {
             const Colour colour = s % 7 == 0 ? 0xFFE8A0 : 0xFFFFFF;
             const Colour expected = alpha > 0.996f ? colour : mix_colour(0, colour, uint32_t(256.0f * alpha));
             EXPECT_EQ(at(c, st.x, st.y), expected) << "star " << s << " tick " << k.tick;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100u);
+    }
+}
+
+TEST(StarField, MonthsIntoARunTwinklesAsTheExactTickSays) {
+    // The twinkle at 6 x 10^7 ticks and later, worked out from the exact
+    // tick: a float tick there is 4 to 256 apart, and 0.07 x it coarser.
+    for (const uint32_t tick : {60000001u, 60000002u, 300000005u, 300000019u, 4000000000u}) {
+        World w = night_world();
+        w.minute = NO_SUN_NOR_MOON;
+        w.tick = tick;
+        const Canvas c = paint_on_black(w, palette_with_night(1.0f), 2880, 2160);
+        const double t = double(0.07f) * double(tick);
+        size_t checked = 0;
+        for (uint32_t s = 0; s < 130; ++s) {
+            const StarPlace st = star_place(s);
+            bool alone = true;
+            for (uint32_t o = 0; o < 130; ++o) {
+                const StarPlace ot = star_place(o);
+                if (o != s && std::fabs(ot.x - st.x) < 3.0f && std::fabs(ot.y - st.y) < 3.0f) alone = false;
+            }
+            if (!alone) continue;
+            const uint32_t key = s * 0x9E3779B1u;
+            const double twinkle = 0.55 + 0.45 * std::sin(40.0 * double(hash_unit(key ^ 0x83F7091Du)) + t);
+            const double alpha = (1.0 - double(st.y) / 400.0) * twinkle;
+            const Colour colour = s % 7 == 0 ? 0xFFE8A0 : 0xFFFFFF;
+            const Colour want = mix_colour(0, colour, uint32_t(256.0 * alpha));
+            const Colour got = at(c, st.x, st.y);
+            for (int shift : {0, 8, 16}) {
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 1)
+                    << "star " << s << " tick " << tick;
+            }
             ++checked;
         }
         EXPECT_GT(checked, 100u);
@@ -580,8 +615,8 @@ std::vector<Touch> plain_aurora(Canvas& c, uint32_t age, uint32_t tick) {
     const uint32_t rest = age > 1100 ? 0 : 1100 - age;
     const float e = float(age < rest ? age : rest) / 140.0f;
     const float strength = std::fmin(e, 1.0f) * 0.34f;
-    const float t1 = 0.013f * float(tick), t2 = 0.008f * float(tick);
-    const float t3 = 0.03f * float(tick), t5 = 0.05f * float(tick);
+    const float t1 = tick_angle(tick, 0.013f), t2 = tick_angle(tick, 0.008f);
+    const float t3 = tick_angle(tick, 0.03f), t5 = tick_angle(tick, 0.05f);
     std::vector<Touch> touches;
     for (uint32_t k = 0; k < 3; ++k) {
         const float ck = float(k);
@@ -686,6 +721,31 @@ TEST(Aurora, PaintsEveryPixelAsThePlainRuleDoes) {
             EXPECT_EQ(differ, 0u) << lanes << " " << k.width << " age " << k.age << " tick " << k.tick;
         }
     });
+}
+
+TEST(Aurora, MonthsIntoARunEveryWaveMovesEachTickAsOnTheFirstDay) {
+    // Each of the curtains' time terms turns by as much every tick at
+    // 6 x 10^7 and 3 x 10^8 ticks (a float tick 4 and 32 apart) as at
+    // tick 1000, modulo a whole turn.
+    struct Term {
+        const char* name;
+        float AuroraClock::*term;
+    };
+    const Term terms[] = {{"t1", &AuroraClock::t1}, {"t2", &AuroraClock::t2}, {"t3", &AuroraClock::t3},
+                          {"t5", &AuroraClock::t5}};
+    auto turned = [](float AuroraClock::*term, uint32_t tick) {
+        const double a = aurora_clock(600, tick).*term;
+        const double b = aurora_clock(600, tick + 1).*term;
+        return std::remainder(b - a, 6.283185307179586);
+    };
+    for (const Term& k : terms) {
+        const double first_day = turned(k.term, 1000);
+        for (const uint32_t from : {60000000u, 300000000u}) {
+            for (uint32_t tick = from; tick < from + 2000; ++tick) {
+                ASSERT_NEAR(turned(k.term, tick), first_day, 0.01 * first_day) << k.name << " at tick " << tick;
+            }
+        }
+    }
 }
 
 TEST(Aurora, IsDrawnOnlyInFairWeather) {

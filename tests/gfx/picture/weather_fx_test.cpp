@@ -14,6 +14,8 @@
 #include "world/rng.h"
 #include "world/world.h"
 
+#include "far_tick.h"
+
 namespace {
 
 TEST(RainStreak, SlantsWithTheWindsSign) {
@@ -462,6 +464,55 @@ TEST(Gulls, FaceTheWayTheyFly) {
             EXPECT_GT(mean, c.bx + 2) << c.what;
         } else {
             EXPECT_LT(mean, c.bx - 2) << c.what;
+        }
+    }
+}
+
+TEST(Birds, MonthsIntoARunBeatTheirWingsAsOnTheFirstDay) {
+    // At a tick of months later at which a wing beat, worked out from the
+    // exact tick, stands where it stands at tick 1000, the bird is painted
+    // as at tick 1000 and goes on beating as it does then.
+    struct Case {
+        const char* what;
+        double rate;  // radians a tick
+        void (*place)(World&);
+        far_tick::Area area;
+    };
+    constexpr float HALF_PI = 1.5707964f;
+    const Case cases[] = {
+        {"circling gull", double(0.5f), [](World& w) { w.gulls = {{false, 0, 0, HALF_PI, 30, 200, 100}}; },
+         {185, 100, 215, 124}},
+        {"bombing gull", double(0.6f),
+         [](World& w) {
+             w.gull_bomb.state = 0;
+             w.gull_bomb.gull_x = 500;
+             w.gull_bomb.gull_y = 100;
+         },
+         {485, 88, 515, 112}},
+        {"thieving gull", double(0.7f),
+         [](World& w) {
+             w.gull_thief.stolen = std::optional<std::string>();
+             w.gull_thief.x = 400;
+             w.gull_thief.y = 100;
+         },
+         {385, 88, 415, 112}},
+        {"albatross flying past", double(0.25f), [](World& w) { w.albatross = Albatross{300, 150, 0, 1}; },
+         {276, 136, 324, 164}},
+    };
+    for (const Case& c : cases) {
+        auto painted = [&c](uint32_t tick) {
+            World w = empty_world(Weather::Calm);
+            c.place(w);
+            w.tick = tick;
+            return paint_stage(w, 1280, 960).canvas;
+        };
+        ASSERT_GT(far_tick::largest_difference(painted(1000), painted(1010), c.area), 8) << c.what;
+        for (const uint32_t from : far_tick::MONTHS_ON) {
+            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_LE(far_tick::largest_difference(painted(1000 + k), painted(later + k), c.area), 2)
+                    << c.what << " at tick " << later + k;
+            }
         }
     }
 }
