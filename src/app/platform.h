@@ -18,7 +18,9 @@
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Prepares standard output and error before anything is written: on
-// Windows they stay byte for byte (no line-feed translation).
+// Windows they stay byte for byte (no line-feed translation); elsewhere a
+// standard descriptor closed at the start gets a placeholder, so that no
+// file or connection opened later takes its number. Call it first.
 void set_up_standard_streams();
 
 // True when standard output had neither a console nor a file behind it at

@@ -49,7 +49,21 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void set_up_standard_streams() {}
+void set_up_standard_streams() {
+    // A descriptor 0-2 closed at the start would be handed to the next file
+    // or connection opened (the display's socket, say), and standard error
+    // would then be written into it. /dev/null holds its place, opened the
+    // other way round (standard input for writing, the outputs for reading)
+    // so that using it fails with EBADF just as the closed one did: output
+    // to a closed standard output is still the run's error.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened < 0 || opened == fd) continue;
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+}
 
 bool standard_output_detached() { return false; }
 

@@ -1,14 +1,19 @@
-// Writing whole files where something else may already stand: a link is
-// never followed, a pipe never opened, and only a regular file is replaced.
+// The operating system's side: writing and moving whole files where
+// something else may already stand (a link is never followed, a pipe never
+// opened, and only a regular file is replaced), and the standard streams.
 #include "app/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/cli_test_support.h"
 
@@ -71,6 +76,39 @@ TEST(WriteWholeFile, WhatStandsAtThePath) {
         } else {
             EXPECT_EQ(fs::symlink_status(path).type(), type) << c.what;  // left as it was
         }
+    }
+}
+
+// A standard descriptor closed at the start is held by a placeholder, so
+// that the next file opened does not get its number, while using it still
+// fails as using the closed one did. Checked in a child, whose descriptors
+// the test may close.
+TEST(StandardStreams, ClosedOnesKeepTheirNumbersAndStayUnusable) {
+    const std::vector<int> cases[] = {{0}, {1}, {2}, {0, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int fd : closed) ::close(fd);
+            set_up_standard_streams();
+            int failures = 0;
+            for (int fd : closed) {
+                char byte = 'x';
+                const bool unusable = fd == 0 ? ::read(fd, &byte, 1) < 0 && errno == EBADF
+                                              : ::write(fd, &byte, 1) < 0 && errno == EBADF;
+                if (::fcntl(fd, F_GETFD) == -1 || !unusable) failures |= 1 << fd;
+            }
+            const int next = ::open("/dev/null", O_RDONLY);
+            if (next >= 0 && next <= 2) failures |= 8;
+            ::_exit(failures);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::string which;
+        for (int fd : closed) which += " " + std::to_string(fd);
+        // Bits 0-2: that descriptor was free or usable; bit 3: a new file got one of them.
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "closed:" << which;
     }
 }
 

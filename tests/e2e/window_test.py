@@ -2,6 +2,7 @@
 the display read back with ImageMagick's import."""
 
 import os
+import re
 import shutil
 import select
 import signal
@@ -166,15 +167,21 @@ class Display:
 class Run:
     """The program started against a display, with its own config folder."""
 
-    def __init__(self, display, args, binary=BIN, extra_env=None):
+    def __init__(self, display, args, binary=BIN, extra_env=None, closed=()):
+        """closed: descriptors the program starts without."""
         self.config = tempfile.mkdtemp(prefix="tidewick-e2e-")
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env.update(extra_env or {})
         env["XDG_CONFIG_HOME"] = self.config
         env["SDL_AUDIODRIVER"] = "dummy"
         env.pop("WAYLAND_DISPLAY", None)
+
+        def prepare():
+            die_with_parent()
+            for fd in closed:
+                os.close(fd)
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+                                     stderr=subprocess.PIPE, text=True, preexec_fn=prepare)
 
     def wait(self, timeout=20.0):
         try:
@@ -253,8 +260,8 @@ class WindowRun(unittest.TestCase):
         # window opens: keep it out of the way of the first cursor report.
         self.display.xdotool("mousemove", "0", "0")
 
-    def start(self, *args, binary=BIN):
-        r = Run(self.display, list(args), binary=binary)
+    def start(self, *args, binary=BIN, **options):
+        r = Run(self.display, list(args), binary=binary, **options)
         self.addCleanup(r.close)
         return r
 
@@ -327,6 +334,26 @@ class WindowRun(unittest.TestCase):
         self.assertTrue(wait_until(barred, 15.0, 0.2), "no black bars beside the picture")
         self.display.xdotool("key", "--window", wid, "Escape")
         self.assertEqual(run.wait()[0], 0)
+
+    def test_closed_standard_error_keeps_the_window_going(self):
+        # The display connection must not take descriptor 2, or the first
+        # scene line of --debug goes into it and the window stops for good.
+        run = self.start("--mute", "--debug", closed=(2,))
+        wid = self.display.wait_window()
+        self.wait_painted(wid)
+        time.sleep(1.0)  # past the first scene lines
+        folder = os.path.join(run.config, "tidewick")
+
+        def shots():
+            return [n for n in os.listdir(folder) if re.match(r"^screenshot-.*\.png$", n)] if os.path.isdir(folder) else []
+        # Each save writes a line to standard error too.
+        for count in (1, 2):
+            self.display.xdotool("key", "--window", wid, "F12")
+            self.assertTrue(wait_until(lambda: len(shots()) == count, 10.0),
+                            "no screenshot %d: the window stopped answering" % count)
+        run.proc.send_signal(signal.SIGTERM)
+        status, _, _ = run.wait(10)
+        self.assertEqual(status, 0)
 
     def test_saver_measures_moves_from_the_first_reported_position(self):
         run = self.start("--saver")
