@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/config.h"
+#include "app/file_save.h"
 #include "app/platform.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"
@@ -33,14 +34,6 @@ std::string local_stamp() {
     char text[32];
     size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return std::string(text, n);
-}
-
-// Writes a new file; never replaces one that appeared since its name was
-// chosen. Returns the error's text, empty on success.
-std::string write_new_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{.must_be_new = true});
-    return failure ? failure->text : std::string();
 }
 
 }  // namespace
@@ -213,29 +206,48 @@ void App::redraw() {
     (void)present_surface(*surface);
 }
 
+SavedScreenshot save_screenshot_in(const std::filesystem::path& dir, const std::string& stamp, std::string_view png) {
+    const std::string first = "screenshot-" + stamp + ".png";
+    Expected<std::filesystem::path> temporary = write_temporary_file(dir, first, png);
+    if (!temporary) return {dir / first, temporary.error};
+    // Each candidate is taken by moving the whole file to it, never over
+    // anything: another window saving in the same second may have taken a
+    // name since any look at it, and then the search goes on.
+    bool placed = false;
+    std::string taken;
+    ScreenshotName chosen = screenshot_name(stamp, [&](const std::string& name) {
+        std::optional<WriteFailure> failure = move_into_place(*temporary, dir / name, false);
+        if (!failure) {
+            placed = true;
+            return NameLookup{false, {}};
+        }
+        if (failure->already_exists) {
+            taken = failure->text;
+            return NameLookup{true, {}};
+        }
+        return NameLookup{false, failure->text};
+    });
+    if (!placed) {
+        std::error_code ignored;
+        std::filesystem::remove(*temporary, ignored);
+        if (chosen.error.empty()) chosen.error = taken;  // every name was taken
+    }
+    return {dir / chosen.name, std::move(chosen.error)};
+}
+
 void App::save_screenshot() {
     std::filesystem::path dir = config_dir();
     (void)make_directories(dir);  // a failure shows when the file is written
-    // A folder that cannot be looked into fails every look-up alike: that is
-    // the save's error, found at the first name.
-    ScreenshotName chosen = screenshot_name(local_stamp(), [&](const std::string& n) {
-        std::error_code ec;
-        (void)std::filesystem::symlink_status(dir / n, ec);
-        if (!ec) return NameLookup{true, {}};
-        if (ec == std::errc::no_such_file_or_directory) return NameLookup{false, {}};
-        return NameLookup{false, error_code_text(ec)};
-    });
-    std::filesystem::path path = dir / chosen.name;
-    std::string error = std::move(chosen.error);
-    if (error.empty()) {
-        std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
-        // The encoder refuses a canvas it cannot describe; that is no screenshot.
-        error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
-    }
-    if (error.empty()) {
-        std::fprintf(stderr, "saved %s\n", utf8_from_path(path).c_str());
+    const std::string stamp = local_stamp();
+    std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
+    // The encoder refuses a canvas it cannot describe; that is no screenshot.
+    SavedScreenshot saved =
+        bytes.empty() ? SavedScreenshot{dir / ("screenshot-" + stamp + ".png"), "the picture cannot be encoded"}
+                      : save_screenshot_in(dir, stamp, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (saved.error.empty()) {
+        std::fprintf(stderr, "saved %s\n", utf8_from_path(saved.path).c_str());
     } else {
-        std::fprintf(stderr, "warning: cannot save %s: %s\n", utf8_from_path(path).c_str(), error.c_str());
+        std::fprintf(stderr, "warning: cannot save %s: %s\n", utf8_from_path(saved.path).c_str(), saved.error.c_str());
     }
 }
 

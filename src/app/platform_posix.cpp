@@ -174,3 +174,23 @@ std::optional<std::string> replace_file(const fs::path& from, const fs::path& to
     if (::rename(from.c_str(), to.c_str()) != 0) return os_error_text(errno);
     return std::nullopt;
 }
+
+std::optional<WriteFailure> move_into_place(const fs::path& from, const fs::path& to, bool replace) {
+    if (replace) {
+        struct stat info {};
+        if (::lstat(to.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return WriteFailure{S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : std::string("not a regular file")};
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0) return WriteFailure{os_error_text(errno)};
+        return std::nullopt;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+    // Only a kernel or file system without the flag falls back to a link.
+    if (errno != EINVAL && errno != ENOSYS) return WriteFailure{os_error_text(errno), errno == EEXIST};
+#endif
+    // A new link never replaces anything; the old name then goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return WriteFailure{os_error_text(errno), errno == EEXIST};
+    ::unlink(from.c_str());
+    return std::nullopt;
+}

@@ -37,7 +37,8 @@ bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 
-// What a look-up of a candidate screenshot name found.
+// What a look-up of a candidate screenshot name found. The look-up may be
+// the attempt to take the name itself: `exists` when something had it.
 struct NameLookup {
     bool exists = false;
     std::string error;  // the look-up failed, for another reason than "no such file"

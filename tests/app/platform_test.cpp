@@ -112,4 +112,66 @@ TEST(StandardStreams, ClosedOnesKeepTheirNumbersAndStayUnusable) {
     }
 }
 
+// What stands at the new name decides: a replacing move takes the name of a
+// regular file (never writing into it, so a hard link's other name keeps
+// its content) and refuses anything else; a move to a new name never
+// replaces anything at all.
+TEST(MoveIntoPlace, WhatStandsAtTheName) {
+    enum class At { nothing, regular, hard_link, link_to_file, pipe, folder };
+    struct Case {
+        const char* what;
+        At at;
+        bool replace;
+        std::string error;  // empty: moved
+        bool already_exists;
+    };
+    const Case cases[] = {
+        {"nothing, replacing", At::nothing, true, "", false},
+        {"a regular file, replacing", At::regular, true, "", false},
+        {"a hard link, replacing", At::hard_link, true, "", false},
+        {"a link to a file, replacing", At::link_to_file, true, "not a regular file", false},
+        {"a named pipe, replacing", At::pipe, true, "not a regular file", false},
+        {"a folder, replacing", At::folder, true, "Is a directory (os error 21)", false},
+        {"nothing, new name", At::nothing, false, "", false},
+        {"a regular file, new name", At::regular, false, "File exists (os error 17)", true},
+        {"a hard link, new name", At::hard_link, false, "File exists (os error 17)", true},
+        {"a link to a file, new name", At::link_to_file, false, "File exists (os error 17)", true},
+        {"a named pipe, new name", At::pipe, false, "File exists (os error 17)", true},
+        {"a folder, new name", At::folder, false, "File exists (os error 17)", true},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        const fs::path from = tmp.path() / "from";
+        const fs::path to = tmp.path() / "to";
+        const fs::path outside = tmp.path() / "precious";
+        write_file(from, "new");
+        write_file(outside, "keep me");
+        switch (c.at) {
+            case At::nothing: break;
+            case At::regular: write_file(to, "old"); break;
+            case At::hard_link: fs::create_hard_link(outside, to); break;
+            case At::link_to_file: fs::create_symlink(outside, to); break;
+            case At::pipe: ::mkfifo(to.c_str(), 0644); break;
+            case At::folder: fs::create_directory(to); break;
+        }
+        const fs::file_type type = fs::symlink_status(to).type();
+
+        const std::optional<WriteFailure> failure = move_into_place(from, to, c.replace);
+
+        EXPECT_EQ(failure ? failure->text : "", c.error) << c.what;
+        EXPECT_EQ(failure && failure->already_exists, c.already_exists) << c.what;
+        EXPECT_EQ(read_file(outside), "keep me") << c.what;
+        if (c.error.empty()) {
+            EXPECT_EQ(read_file(to), "new") << c.what;
+            EXPECT_FALSE(fs::exists(from)) << c.what;
+        } else {
+            EXPECT_EQ(fs::symlink_status(to).type(), type) << c.what;  // left as it was
+            if (c.at == At::regular) {
+                EXPECT_EQ(read_file(to), "old") << c.what;
+            }
+            EXPECT_EQ(read_file(from), "new") << c.what;
+        }
+    }
+}
+
 }  // namespace

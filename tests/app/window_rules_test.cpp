@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <latch>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "app/app.h"
 #include "app/window_rules.h"
@@ -192,6 +195,48 @@ TEST(ScreenshotName, FailedLookUpEndsTheSearch) {
         EXPECT_EQ(got.name, c.name) << c.what;
         EXPECT_EQ(got.error, c.error) << c.what;
         EXPECT_EQ(lookups, c.lookups) << c.what;
+    }
+}
+
+// Several windows sharing one configuration folder, F12 in all of them in
+// the same second: every shot is kept under a name of its own, whole, and
+// nothing is left beside them. Threads stand in for the windows.
+TEST(SaveScreenshot, SavesInOneSecondAllKeepTheirFiles) {
+    namespace fs = std::filesystem;
+    constexpr unsigned savers = 12;
+    for (int round = 0; round < 8; ++round) {
+        const fs::path dir = fs::temp_directory_path() / ("tidewick-shots-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(round));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::string> pictures;
+        for (unsigned i = 0; i < savers; ++i) pictures.push_back(std::string(200000, char('a' + i)));
+        std::vector<SavedScreenshot> saved(savers);
+        std::latch start(savers);
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < savers; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                saved[i] = save_screenshot_in(dir, "20261221-050102", pictures[i]);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+
+        std::set<std::string> names;
+        for (unsigned i = 0; i < savers; ++i) {
+            EXPECT_EQ(saved[i].error, "") << "round " << round << ", saver " << i;
+            names.insert(saved[i].path.filename().string());
+            std::ifstream in(saved[i].path, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == pictures[i])
+                << saved[i].path << " holds another saver's picture";
+        }
+        std::set<std::string> expected = {"screenshot-20261221-050102.png"};
+        for (unsigned n = 2; n <= savers; ++n) expected.insert("screenshot-20261221-050102-" + std::to_string(n) + ".png");
+        EXPECT_EQ(names, expected) << "round " << round;
+        std::set<std::string> present;
+        for (const auto& e : fs::directory_iterator(dir)) present.insert(e.path().filename().string());
+        EXPECT_EQ(present, expected) << "round " << round << ": nothing else stays";
+        fs::remove_all(dir);
     }
 }
 
