@@ -15,14 +15,14 @@
 
 namespace {
 
-// Sizes at or above 2^31 are no real window; 0 is a minimised one.
-bool paintable(uint32_t w, uint32_t h) { return w > 0 && h > 0 && w < (1u << 31) && h < (1u << 31); }
-
 void fill_and_present(Surface& s, uint32_t w, uint32_t h) {
     if (surface_size(s) != std::pair<uint32_t, uint32_t>{w, h}) {
         resize_surface(s, w, h);
     }
     uint32_t* buffer = surface_buffer(s);
+    if (!buffer) {
+        return;
+    }
     std::fill(buffer, buffer + static_cast<size_t>(w) * h, 0u);
     (void)present_surface(s);
 }
@@ -162,7 +162,7 @@ void App::on_window_event(EventLoop& loop, WindowId id, const WindowEvent& event
             for (Surface& s : cover_surfaces) {
                 if (window_id(surface_window(s)) == id) {
                     auto [w, h] = window_inner_size(surface_window(s));
-                    if (paintable(w, h)) {
+                    if (paintable_size(w, h)) {
                         fill_and_present(s, w, h);
                     }
                     return;
@@ -180,7 +180,7 @@ void App::redraw() {
         return;
     }
     auto [w, h] = window_inner_size(*window);
-    if (!paintable(w, h)) {
+    if (!paintable_size(w, h)) {
         return;
     }
     if (surface_size(*surface) != std::pair<uint32_t, uint32_t>{w, h}) {
@@ -196,13 +196,19 @@ void App::redraw() {
         }
         canvas = std::move(*fresh);
     }
+    // Like the canvas: with no room for the window's pixels this frame is
+    // skipped, and a later redraw at a size that fits paints again.
+    uint32_t* buffer = surface_buffer(*surface);
+    if (!buffer) {
+        return;
+    }
     draw_frame(world, canvas);
     if (screenshot_requested) {
         screenshot_requested = false;
         save_screenshot();
     }
     size_t count = static_cast<size_t>(w) * h;
-    blit_centred(canvas, std::span<uint32_t>(surface_buffer(*surface), count), w, h);
+    blit_centred(canvas, std::span<uint32_t>(buffer, count), w, h);
     (void)present_surface(*surface);
 }
 

@@ -34,6 +34,10 @@ using CursorPosition = std::pair<double, double>;
 bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_cursor, Instant now,
                           const WindowEvent& event);
 
+// Whether a window of this inner size is painted: not minimised (0 x 0),
+// no side of 2^31 or more, and its 4-byte pixels within MAX_SURFACE_BYTES.
+bool paintable_size(uint32_t width, uint32_t height);
+
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 

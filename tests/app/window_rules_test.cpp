@@ -157,6 +157,20 @@ TEST(WindowedSize, WholeFactorOfThePrimaryMonitor) {
     }
 }
 
+// Minimised, absurd or too many bytes for the presenter: no frame.
+TEST(PaintableSize, WhatWindowGetsAFrame) {
+    struct Case {
+        uint32_t w, h;
+        bool paintable;
+    };
+    const Case cases[] = {
+        {640, 480, true},           {0, 0, false},          {0, 480, false},         {640, 0, false},
+        {1u << 31, 1, false},       {1, 1u << 31, false},   {30000, 30000, false},   {23170, 23170, true},
+        {23171, 23170, false},      {1, 536870911, true},   {1, 536870912, false},   {1000000, 600, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paintable_size(c.w, c.h), c.paintable) << c.w << " x " << c.h;
+}
+
 TEST(ScreenshotName, TakenNamesGetANumber) {
     std::set<std::string> files;
     auto taken = [&](const std::string& n) { return NameLookup{files.count(n) > 0, {}}; };
@@ -278,6 +292,7 @@ struct FakeShell {
     std::vector<WindowId> focused;
     std::set<size_t> failing_windows;   // by creation number
     std::set<size_t> failing_surfaces;  // by window creation number
+    bool no_memory = false;             // surface buffers cannot be had
     size_t created = 0;
     int closed = 0;
     WindowId next_id = 7;
@@ -310,9 +325,15 @@ std::pair<uint32_t, uint32_t> surface_size(const Surface& surface) { return {sur
 void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
     surface->width = width;
     surface->height = height;
-    surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+    surface->pixels.clear();
+    // Like the presenter: no buffer of more bytes than it can count.
+    if (uint64_t(width) * height * 4 <= MAX_SURFACE_BYTES) {
+        surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+    }
 }
-uint32_t* surface_buffer(Surface& surface) { return surface->pixels.data(); }
+uint32_t* surface_buffer(Surface& surface) {
+    return shell.no_memory || surface->pixels.empty() ? nullptr : surface->pixels.data();
+}
 std::string present_surface(Surface& surface) {
     ++surface->presents;
     return {};
@@ -538,6 +559,42 @@ TEST_F(AppRun, ResizesKeepTheCanvasWhileTheFitStaysAndBarsAreBlack) {
     app.redraw();
     EXPECT_EQ(s.presents, 2);
     EXPECT_EQ(s.width, 1100u);
+}
+
+// A window whose pixels the presenter cannot hold (more bytes than it
+// counts, or no memory for them at the moment) gets no frame, and the run
+// paints again once they can be had.
+TEST_F(AppRun, WindowWithoutRoomForItsPixelsSkipsFramesUntilItFits) {
+    struct Case {
+        const char* what;
+        uint32_t width, height;  // the canvas for it would be small
+        bool no_memory;
+    };
+    const Case cases[] = {
+        {"more bytes than the presenter counts", 1000000, 600, false},
+        {"no memory for them", 1000, 600, true},
+    };
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowImpl& w = created(0);
+    const SurfaceImpl& s = *app.surface->get();
+    int presents = 0;
+    for (const Case& c : cases) {
+        w.width = c.width;
+        w.height = c.height;
+        shell.no_memory = c.no_memory;
+        app.redraw();
+        EXPECT_EQ(s.presents, presents) << c.what;
+
+        w.width = 1000;
+        w.height = 600;
+        shell.no_memory = false;
+        app.redraw();
+        EXPECT_EQ(s.presents, ++presents) << c.what;
+        ASSERT_EQ(s.pixels.size(), 600000u) << c.what;
+        EXPECT_EQ(s.pixels[300 * 1000 + 50], 0u) << c.what << ": the bar";
+        EXPECT_NE(s.pixels[300 * 1000 + 500], 0xDEADBEEFu) << c.what << ": the picture";
+    }
 }
 
 TEST_F(AppRun, F12PressesBetweenRedrawsGiveOneScreenshotAndNoneIsReplaced) {

@@ -167,8 +167,9 @@ class Display:
 class Run:
     """The program started against a display, with its own config folder."""
 
-    def __init__(self, display, args, binary=BIN, extra_env=None, closed=()):
-        """closed: descriptors the program starts without."""
+    def __init__(self, display, args, binary=BIN, extra_env=None, closed=(), address_space=None):
+        """closed: descriptors the program starts without; address_space: a
+        limit of its address space in bytes."""
         self.config = tempfile.mkdtemp(prefix="tidewick-e2e-")
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env.update(extra_env or {})
@@ -178,6 +179,9 @@ class Run:
 
         def prepare():
             die_with_parent()
+            if address_space:
+                import resource
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
             for fd in closed:
                 os.close(fd)
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
@@ -354,6 +358,30 @@ class WindowRun(unittest.TestCase):
         run.proc.send_signal(signal.SIGTERM)
         status, _, _ = run.wait(10)
         self.assertEqual(status, 0)
+
+    def test_window_too_large_for_memory_is_skipped_then_painted_again(self):
+        # 30000 x 30000 is 3.6 GB of window pixels: no such frame under a
+        # 4 GB address space, but the run goes on.
+        run = self.start("--mute", "--time", "1200", "--weather", "calm", address_space=4 << 30)
+        wid = self.display.wait_window()
+        self.wait_painted(wid)
+        self.display.xdotool("windowsize", wid, "30000", "30000")
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (30000, 30000)),
+                        "the X server did not take the size")
+        time.sleep(2.0)  # redraws at that size
+        self.assertTrue(run.alive(), "the run ended at the huge size")
+        self.display.xdotool("windowsize", wid, "1000", "600")
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (1000, 600)))
+        x, y, _, _ = self.display.geometry(wid)
+
+        def painted():
+            screen = self.display.screenshot()
+            return all(pixel(screen, 1920, x + ix, y + 300) != (0, 0, 0) for ix in (105, 500, 895))
+        self.assertTrue(wait_until(painted, 15.0, 0.2), "not painted again at a size that fits")
+        self.display.xdotool("key", "--window", wid, "Escape")
+        status, _, err = run.wait()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "")
 
     def test_saver_measures_moves_from_the_first_reported_position(self):
         run = self.start("--saver")
