@@ -8,20 +8,21 @@
 #include <system_error>
 
 #include "app/config.h"
+#include "app/file_save.h"
 #include "app/platform.h"
 #include "gfx/picture/frame.h"
 #include "gfx/engine/png.h"
 
 namespace {
 
-// Sizes at or above 2^31 are no real window; 0 is a minimised one.
-bool paintable(uint32_t w, uint32_t h) { return w > 0 && h > 0 && w < (1u << 31) && h < (1u << 31); }
-
 void fill_and_present(Surface& s, uint32_t w, uint32_t h) {
     if (surface_size(s) != std::pair<uint32_t, uint32_t>{w, h}) {
         resize_surface(s, w, h);
     }
     uint32_t* buffer = surface_buffer(s);
+    if (!buffer) {
+        return;
+    }
     std::fill(buffer, buffer + static_cast<size_t>(w) * h, 0u);
     (void)present_surface(s);
 }
@@ -33,14 +34,6 @@ std::string local_stamp() {
     char text[32];
     size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return std::string(text, n);
-}
-
-// Writes a new file; never replaces one that appeared since its name was
-// chosen. Returns the error's text, empty on success.
-std::string write_new_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{.must_be_new = true});
-    return failure ? failure->text : std::string();
 }
 
 }  // namespace
@@ -169,7 +162,7 @@ void App::on_window_event(EventLoop& loop, WindowId id, const WindowEvent& event
             for (Surface& s : cover_surfaces) {
                 if (window_id(surface_window(s)) == id) {
                     auto [w, h] = window_inner_size(surface_window(s));
-                    if (paintable(w, h)) {
+                    if (paintable_size(w, h)) {
                         fill_and_present(s, w, h);
                     }
                     return;
@@ -187,7 +180,7 @@ void App::redraw() {
         return;
     }
     auto [w, h] = window_inner_size(*window);
-    if (!paintable(w, h)) {
+    if (!paintable_size(w, h)) {
         return;
     }
     if (surface_size(*surface) != std::pair<uint32_t, uint32_t>{w, h}) {
@@ -203,39 +196,64 @@ void App::redraw() {
         }
         canvas = std::move(*fresh);
     }
+    // Like the canvas: with no room for the window's pixels this frame is
+    // skipped, and a later redraw at a size that fits paints again.
+    uint32_t* buffer = surface_buffer(*surface);
+    if (!buffer) {
+        return;
+    }
     draw_frame(world, canvas);
     if (screenshot_requested) {
         screenshot_requested = false;
         save_screenshot();
     }
     size_t count = static_cast<size_t>(w) * h;
-    blit_centred(canvas, std::span<uint32_t>(surface_buffer(*surface), count), w, h);
+    blit_centred(canvas, std::span<uint32_t>(buffer, count), w, h);
     (void)present_surface(*surface);
+}
+
+SavedScreenshot save_screenshot_in(const std::filesystem::path& dir, const std::string& stamp, std::string_view png) {
+    const std::string first = "screenshot-" + stamp + ".png";
+    Expected<std::filesystem::path> temporary = write_temporary_file(dir, first, png);
+    if (!temporary) return {dir / first, temporary.error};
+    // Each candidate is taken by moving the whole file to it, never over
+    // anything: another window saving in the same second may have taken a
+    // name since any look at it, and then the search goes on.
+    bool placed = false;
+    std::string taken;
+    ScreenshotName chosen = screenshot_name(stamp, [&](const std::string& name) {
+        std::optional<WriteFailure> failure = move_into_place(*temporary, dir / name, false);
+        if (!failure) {
+            placed = true;
+            return NameLookup{false, {}};
+        }
+        if (failure->already_exists) {
+            taken = failure->text;
+            return NameLookup{true, {}};
+        }
+        return NameLookup{false, failure->text};
+    });
+    if (!placed) {
+        std::error_code ignored;
+        std::filesystem::remove(*temporary, ignored);
+        if (chosen.error.empty()) chosen.error = taken;  // every name was taken
+    }
+    return {dir / chosen.name, std::move(chosen.error)};
 }
 
 void App::save_screenshot() {
     std::filesystem::path dir = config_dir();
     (void)make_directories(dir);  // a failure shows when the file is written
-    // A folder that cannot be looked into fails every look-up alike: that is
-    // the save's error, found at the first name.
-    ScreenshotName chosen = screenshot_name(local_stamp(), [&](const std::string& n) {
-        std::error_code ec;
-        (void)std::filesystem::symlink_status(dir / n, ec);
-        if (!ec) return NameLookup{true, {}};
-        if (ec == std::errc::no_such_file_or_directory) return NameLookup{false, {}};
-        return NameLookup{false, error_code_text(ec)};
-    });
-    std::filesystem::path path = dir / chosen.name;
-    std::string error = std::move(chosen.error);
-    if (error.empty()) {
-        std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
-        // The encoder refuses a canvas it cannot describe; that is no screenshot.
-        error = bytes.empty() ? std::string("the picture cannot be encoded") : write_new_file(path, bytes);
-    }
-    if (error.empty()) {
-        std::fprintf(stderr, "saved %s\n", utf8_from_path(path).c_str());
+    const std::string stamp = local_stamp();
+    std::vector<uint8_t> bytes = encode_png(canvas.width, canvas.height, canvas.pixels);
+    // The encoder refuses a canvas it cannot describe; that is no screenshot.
+    SavedScreenshot saved =
+        bytes.empty() ? SavedScreenshot{dir / ("screenshot-" + stamp + ".png"), "the picture cannot be encoded"}
+                      : save_screenshot_in(dir, stamp, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (saved.error.empty()) {
+        std::fprintf(stderr, "saved %s\n", utf8_from_path(saved.path).c_str());
     } else {
-        std::fprintf(stderr, "warning: cannot save %s: %s\n", utf8_from_path(path).c_str(), error.c_str());
+        std::fprintf(stderr, "warning: cannot save %s: %s\n", utf8_from_path(saved.path).c_str(), saved.error.c_str());
     }
 }
 

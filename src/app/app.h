@@ -2,7 +2,10 @@
 // The state of a window run and everything it does with its windows: open
 // them, answer their events, paint and present, save screenshots, and run
 // the fixed 50 ms steps that come due.
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -43,6 +46,18 @@ struct App {
     void run_due_steps(EventLoop& loop);
     void tick();
 };
+
+// A screenshot's file and what became of it.
+struct SavedScreenshot {
+    std::filesystem::path path;
+    std::string error;  // empty: saved
+};
+
+// Saves the PNG bytes in `dir` under the first name of screenshot_name for
+// `stamp` that nothing has, written whole beside it first. Taking a name
+// never replaces anything; a name taken meanwhile (by another window in the
+// same second) moves on to the next one.
+SavedScreenshot save_screenshot_in(const std::filesystem::path& dir, const std::string& stamp, std::string_view png);
 
 // Creates the event loop, assembles the App and runs the loop until it
 // ends. Returns the program's status: 0, or 1 when the loop cannot be

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/config.h"
+#include "app/file_save.h"
 #include "app/platform.h"
 #include "gfx/engine/canvas.h"
 #include "gfx/picture/frame.h"
@@ -16,15 +17,12 @@
 
 namespace {
 
-// Writes the whole byte list to the path, creating the file or replacing a
-// regular one (anything else there is an error, never followed or
-// waited on); a frame that could not be written whole is removed. The
-// error's text on failure.
+// Writes the whole byte list as the frame file, creating it or replacing a
+// regular one (anything else there is an error, never followed or waited
+// on). The frame appears under its name only when whole; a failed one
+// leaves the old file as it was. The error's text on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::optional<WriteFailure> failure = write_whole_file(path, data, FileWrite{});
-    if (failure) return failure->text;
-    return std::nullopt;
+    return save_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The physical memory of the machine in bytes, or nothing when unknown.

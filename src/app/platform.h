@@ -18,7 +18,9 @@
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Prepares standard output and error before anything is written: on
-// Windows they stay byte for byte (no line-feed translation).
+// Windows they stay byte for byte (no line-feed translation); elsewhere a
+// standard descriptor closed at the start gets a placeholder, so that no
+// file or connection opened later takes its number. Call it first.
 void set_up_standard_streams();
 
 // True when standard output had neither a console nor a file behind it at
@@ -96,3 +98,13 @@ std::optional<WriteFailure> write_whole_file(const std::filesystem::path& path, 
 // Renames `from` to `to`, replacing an existing `to` in one step, so that a
 // reader sees either the old or the new file.
 std::optional<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Gives the whole file `from` the name `to` in one step, so that a reader
+// (or a run killed meanwhile) never finds a partial file under `to`.
+// With `replace`, a regular file at `to` loses its name to the new one
+// (its content stays with any other name it has, as a hard link does);
+// anything else there fails as in write_whole_file. Without `replace`,
+// anything at all at `to` fails with already_exists and stays. Nothing is
+// flushed to disk. On failure `from` stays where it was.
+std::optional<WriteFailure> move_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                            bool replace);

@@ -48,7 +48,21 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void set_up_standard_streams() {}
+void set_up_standard_streams() {
+    // A descriptor 0-2 closed at the start would be handed to the next file
+    // or connection opened (the display's socket, say), and standard error
+    // would then be written into it. /dev/null holds its place, opened the
+    // other way round (standard input for writing, the outputs for reading)
+    // so that using it fails with EBADF just as the closed one did: output
+    // to a closed standard output is still the run's error.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened < 0 || opened == fd) continue;
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+}
 
 bool standard_output_detached() { return false; }
 
@@ -156,5 +170,25 @@ std::optional<WriteFailure> write_whole_file(const fs::path& path, std::string_v
 
 std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return os_error_text(errno);
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> move_into_place(const fs::path& from, const fs::path& to, bool replace) {
+    if (replace) {
+        struct stat info {};
+        if (::lstat(to.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return WriteFailure{S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : std::string("not a regular file")};
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0) return WriteFailure{os_error_text(errno)};
+        return std::nullopt;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+    // Only a kernel or file system without the flag falls back to a link.
+    if (errno != EINVAL && errno != ENOSYS) return WriteFailure{os_error_text(errno), errno == EEXIST};
+#endif
+    // A new link never replaces anything; the old name then goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return WriteFailure{os_error_text(errno), errno == EEXIST};
+    ::unlink(from.c_str());
     return std::nullopt;
 }

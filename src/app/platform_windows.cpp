@@ -245,3 +245,19 @@ std::optional<std::string> replace_file(const fs::path& from, const fs::path& to
         Sleep(2);
     }
 }
+
+std::optional<WriteFailure> move_into_place(const fs::path& from, const fs::path& to, bool replace) {
+    // A link (or other reparse point) in the file's place is not replaced,
+    // as write_whole_file does not write through one. No write-through
+    // either: a whole file under its name is all that is promised.
+    if (replace) {
+        const DWORD attributes = GetFileAttributesW(to.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return WriteFailure{"not a regular file"};
+        }
+    }
+    if (MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) return std::nullopt;
+    const DWORD error = GetLastError();
+    const bool exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return WriteFailure{os_error_text(static_cast<int>(error)), !replace && exists};
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "app/shell.h"
@@ -29,6 +30,20 @@ void sdl_release() {
 std::string sdl_error_text() {
     const char* e = SDL_GetError();
     return (e && *e) ? std::string(e) : std::string("unknown error");
+}
+
+// SDL sizes a window's framebuffer as its pitch times its height in an int:
+// beyond MAX_SURFACE_BYTES that product is wrong, so such a window's
+// surface is never asked for.
+bool framebuffer_fits(SDL_Window* window) {
+    int w = 0;
+    int h = 0;
+    int pw = 0;
+    int ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    auto bytes = [](int a, int b) { return uint64_t(std::max(a, 0)) * uint64_t(std::max(b, 0)) * 4; };
+    return bytes(w, h) <= MAX_SURFACE_BYTES && bytes(pw, ph) <= MAX_SURFACE_BYTES;
 }
 
 }  // namespace
@@ -233,6 +248,9 @@ Expected<Surface> create_surface(const Window& window) {
     if (!window || !window->sdl) {
         return Expected<Surface>::failure("no window");
     }
+    if (!framebuffer_fits(window->sdl)) {
+        return Expected<Surface>::failure("the window is too large to draw in");
+    }
     if (!SDL_GetWindowSurface(window->sdl)) {
         return Expected<Surface>::failure(sdl_error_text());
     }
@@ -256,16 +274,31 @@ void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
 uint32_t* surface_buffer(Surface& surface) {
     SurfaceImpl& s = *surface;
     s.direct = nullptr;
-    SDL_Surface* target = SDL_GetWindowSurface(s.window->sdl);
-    if (target && target->format->format == SDL_PIXELFORMAT_RGB888 &&
-        static_cast<uint32_t>(target->w) == s.width && static_cast<uint32_t>(target->h) == s.height &&
+    // Without the window's own pixels there is nothing to present to, so
+    // nothing is painted either.
+    SDL_Surface* target = framebuffer_fits(s.window->sdl) ? SDL_GetWindowSurface(s.window->sdl) : nullptr;
+    if (!target) {
+        return nullptr;
+    }
+    if (target->format->format == SDL_PIXELFORMAT_RGB888 && static_cast<uint32_t>(target->w) == s.width &&
+        static_cast<uint32_t>(target->h) == s.height &&
         static_cast<size_t>(target->pitch) == static_cast<size_t>(s.width) * 4) {
         s.direct = static_cast<uint32_t*>(target->pixels);
         return s.direct;
     }
     size_t count = static_cast<size_t>(s.width) * s.height;
+    if (count > MAX_SURFACE_BYTES / 4) {
+        return nullptr;
+    }
     if (s.own.size() != count) {
-        s.own.assign(count, 0);
+        // The old buffer goes first: two of them may not fit where one does.
+        std::vector<uint32_t>().swap(s.own);
+        try {
+            s.own.assign(count, 0);
+        } catch (const std::bad_alloc&) {
+            std::vector<uint32_t>().swap(s.own);
+            return nullptr;
+        }
     }
     return s.own.data();
 }
@@ -274,6 +307,9 @@ std::string present_surface(Surface& surface) {
     SurfaceImpl& s = *surface;
     SDL_Window* win = s.window->sdl;
     if (!s.direct) {
+        if (!framebuffer_fits(win)) {
+            return "the window is too large to draw in";
+        }
         SDL_Surface* target = SDL_GetWindowSurface(win);
         if (!target) {
             return sdl_error_text();

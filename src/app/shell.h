@@ -85,8 +85,13 @@ const Window& surface_window(const Surface& surface);
 // Size last given to resize_surface; 0 x 0 when never set.
 std::pair<uint32_t, uint32_t> surface_size(const Surface& surface);
 void resize_surface(Surface& surface, uint32_t width, uint32_t height);
-// width x height pixels, row-major, writable until the next present/resize.
+// width x height pixels, row-major, writable until the next present/resize;
+// null when the presenter cannot hold them at this size (no memory for
+// them, or more than MAX_SURFACE_BYTES): that frame is not shown.
 uint32_t* surface_buffer(Surface& surface);
+// The presenter counts a window's pixels in bytes in a signed 32-bit
+// number; a larger window is never handed to it.
+inline constexpr uint64_t MAX_SURFACE_BYTES = 0x7FFFFFFF;
 // Empty text on success.
 std::string present_surface(Surface& surface);
 

@@ -43,6 +43,11 @@ bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_
     }
 }
 
+bool paintable_size(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0 || width >= (1u << 31) || height >= (1u << 31)) return false;
+    return uint64_t(width) * height * 4 <= MAX_SURFACE_BYTES;
+}
+
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height) {
     uint32_t k = std::max<uint32_t>(1, std::min(monitor_width / 800, monitor_height / 600));
     return {640 * k, 480 * k};

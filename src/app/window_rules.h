@@ -34,10 +34,15 @@ using CursorPosition = std::pair<double, double>;
 bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_cursor, Instant now,
                           const WindowEvent& event);
 
+// Whether a window of this inner size is painted: not minimised (0 x 0),
+// no side of 2^31 or more, and its 4-byte pixels within MAX_SURFACE_BYTES.
+bool paintable_size(uint32_t width, uint32_t height);
+
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 
-// What a look-up of a candidate screenshot name found.
+// What a look-up of a candidate screenshot name found. The look-up may be
+// the attempt to take the name itself: `exists` when something had it.
 struct NameLookup {
     bool exists = false;
     std::string error;  // the look-up failed, for another reason than "no such file"

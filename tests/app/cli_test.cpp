@@ -42,6 +42,7 @@ struct Launch {
     std::map<std::string, std::optional<std::string>> env;  // absent value: unset
     bool unprivileged = false;  // run as "nobody" when started as root
     std::optional<std::string> stdout_file;  // standard output goes here instead of a pipe
+    std::vector<int> closed;  // standard descriptors the program starts without
     int timeout_seconds = 60;
 };
 
@@ -88,6 +89,7 @@ Result run(const Launch& launch) {
         ::close(err[1]);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) ::dup2(null, 0);
+        for (int fd : launch.closed) ::close(fd);
         if (launch.unprivileged && ::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
             if (::setgid(nobody ? nobody->pw_gid : 65534) != 0 || ::setuid(nobody ? nobody->pw_uid : 65534) != 0) {
@@ -433,6 +435,38 @@ TEST_F(Cli, FullStandardOutputIsAnError) {
         EXPECT_EQ(r.status, 1) << args[0];
     }
     // The frames themselves were written.
+    EXPECT_TRUE(fs::is_regular_file(base() / "shots" / "step000002.png"));
+}
+
+// A standard stream closed at the start: output to a closed standard
+// output is still the run's error, and a closed standard input or error
+// changes nothing else.
+TEST_F(Cli, ClosedStandardStreams) {
+    const std::string list = start({"--list"}).out;
+    ASSERT_FALSE(list.empty());
+    const std::string shots = (base() / "shots").string();
+    struct Case {
+        std::vector<std::string> args;
+        int closed;
+        std::string out, err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--list"}, 1, "", "error: Bad file descriptor (os error 9)\n", 1},
+        {{"--snapshot", shots, "2", "1"}, 1, "", "error: Bad file descriptor (os error 9)\n", 1},
+        {{"--list"}, 0, list, "", 0},
+        {{"--list"}, 2, list, "", 0},
+    };
+    for (const Case& c : cases) {
+        Launch launch;
+        launch.args = c.args;
+        launch.env["XDG_CONFIG_HOME"] = base().string();
+        launch.closed = {c.closed};
+        const Result r = run(launch);
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " without " << c.closed;
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " without " << c.closed;
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " without " << c.closed;
+    }
     EXPECT_TRUE(fs::is_regular_file(base() / "shots" / "step000002.png"));
 }
 

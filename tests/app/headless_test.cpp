@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ std::vector<std::string> lines_of(const std::string& text) {
         at = end + 1;
     }
     return lines;
+}
+
+// The names in a folder.
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
 }
 
 const std::string STATUS = "(Dawn|Day|Dusk|Night) (Calm|Breezy|Rain|Fog|Storm) chapter [0-9]+ scene [^ ]+";
@@ -182,6 +190,10 @@ TEST(Headless, SnapshotReplacesOnlyRegularFiles) {
              fs::create_directories(root / "out");
              fs::create_symlink(root / "nowhere", root / "out" / "step000001.png");
          }, "not a regular file"},
+        {"a hard link to another file", [](const fs::path& root) {
+             fs::create_directories(root / "out");
+             fs::create_hard_link(root / "precious", root / "out" / "step000001.png");
+         }, ""},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -200,18 +212,51 @@ TEST(Headless, SnapshotReplacesOnlyRegularFiles) {
         }
         EXPECT_TRUE(read_file(tmp.path() / "precious") == "keep me") << c.what;
         EXPECT_FALSE(fs::exists(tmp.path() / "nowhere")) << c.what;
+        EXPECT_EQ(entries(tmp.path() / "out"), std::set<std::string>{"step000001.png"}) << c.what;
     }
 }
 
-// A frame that cannot be written whole (here: the file size limit of the
-// process) is removed, not left behind cut short.
+// A frame is seen under its name only when whole. Here the file size limit
+// of the process stops the first frame part of the way: either the write fails
+// (the signal it sends is ignored) or the signal kills the run in the
+// middle of the write. Neither leaves a cut file under a frame's name, nor
+// touches a good old frame there; a failed write also leaves no temporary
+// file (a killed run cannot remove its own).
 TEST(Headless, FailedFrameLeavesNoPartialFile) {
-    TempFolder tmp;
-    const Outcome r = run_in(tmp.path(), {"--snapshot", "out", "2", "1"}, "trap '' XFSZ; ulimit -f 1024; ");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "error: out/step000001.png: " + os_error_text(EFBIG) + "\n");
-    EXPECT_TRUE(fs::is_empty(tmp.path() / "out"));
+    struct Case {
+        const char* what;
+        bool killed;
+        bool old_frame;
+    };
+    const Case cases[] = {
+        {"failed write, new folder", false, false},
+        {"failed write over an old frame", false, true},
+        {"killed in the write, new folder", true, false},
+        {"killed in the write over an old frame", true, true},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        fs::create_directories(tmp.path() / "out");
+        if (c.old_frame) write_file(tmp.path() / "out" / "step000001.png", "a good old frame");
+        const std::string limit = std::string(c.killed ? "" : "trap '' XFSZ; ") + "ulimit -c 0; ulimit -f 1024; ";
+        const Outcome r = run_in(tmp.path(), {"--snapshot", "out", "2", "1"}, limit);
+        EXPECT_EQ(r.out, "") << c.what;
+        if (!c.killed) {
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_EQ(r.err, "error: out/step000001.png: " + os_error_text(EFBIG) + "\n") << c.what;
+        }
+        std::set<std::string> frames;
+        for (const std::string& name : entries(tmp.path() / "out")) {
+            if (c.killed && name.rfind(".step000001.png.tmp-", 0) == 0) continue;
+            frames.insert(name);
+        }
+        if (c.old_frame) {
+            EXPECT_EQ(frames, std::set<std::string>{"step000001.png"}) << c.what;
+            EXPECT_TRUE(read_file(tmp.path() / "out" / "step000001.png") == "a good old frame") << c.what;
+        } else {
+            EXPECT_EQ(frames, std::set<std::string>{}) << c.what;
+        }
+    }
 }
 
 TEST(Headless, BenchLine) {

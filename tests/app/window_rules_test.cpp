@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <latch>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "app/app.h"
 #include "app/window_rules.h"
@@ -154,6 +157,20 @@ TEST(WindowedSize, WholeFactorOfThePrimaryMonitor) {
     }
 }
 
+// Minimised, absurd or too many bytes for the presenter: no frame.
+TEST(PaintableSize, WhatWindowGetsAFrame) {
+    struct Case {
+        uint32_t w, h;
+        bool paintable;
+    };
+    const Case cases[] = {
+        {640, 480, true},           {0, 0, false},          {0, 480, false},         {640, 0, false},
+        {1u << 31, 1, false},       {1, 1u << 31, false},   {30000, 30000, false},   {23170, 23170, true},
+        {23171, 23170, false},      {1, 536870911, true},   {1, 536870912, false},   {1000000, 600, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paintable_size(c.w, c.h), c.paintable) << c.w << " x " << c.h;
+}
+
 TEST(ScreenshotName, TakenNamesGetANumber) {
     std::set<std::string> files;
     auto taken = [&](const std::string& n) { return NameLookup{files.count(n) > 0, {}}; };
@@ -195,6 +212,48 @@ TEST(ScreenshotName, FailedLookUpEndsTheSearch) {
     }
 }
 
+// Several windows sharing one configuration folder, F12 in all of them in
+// the same second: every shot is kept under a name of its own, whole, and
+// nothing is left beside them. Threads stand in for the windows.
+TEST(SaveScreenshot, SavesInOneSecondAllKeepTheirFiles) {
+    namespace fs = std::filesystem;
+    constexpr unsigned savers = 12;
+    for (int round = 0; round < 8; ++round) {
+        const fs::path dir = fs::temp_directory_path() / ("tidewick-shots-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(round));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::string> pictures;
+        for (unsigned i = 0; i < savers; ++i) pictures.push_back(std::string(200000, char('a' + i)));
+        std::vector<SavedScreenshot> saved(savers);
+        std::latch start(savers);
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < savers; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                saved[i] = save_screenshot_in(dir, "20261221-050102", pictures[i]);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+
+        std::set<std::string> names;
+        for (unsigned i = 0; i < savers; ++i) {
+            EXPECT_EQ(saved[i].error, "") << "round " << round << ", saver " << i;
+            names.insert(saved[i].path.filename().string());
+            std::ifstream in(saved[i].path, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == pictures[i])
+                << saved[i].path << " holds another saver's picture";
+        }
+        std::set<std::string> expected = {"screenshot-20261221-050102.png"};
+        for (unsigned n = 2; n <= savers; ++n) expected.insert("screenshot-20261221-050102-" + std::to_string(n) + ".png");
+        EXPECT_EQ(names, expected) << "round " << round;
+        std::set<std::string> present;
+        for (const auto& e : fs::directory_iterator(dir)) present.insert(e.path().filename().string());
+        EXPECT_EQ(present, expected) << "round " << round << ": nothing else stays";
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,6 +292,7 @@ struct FakeShell {
     std::vector<WindowId> focused;
     std::set<size_t> failing_windows;   // by creation number
     std::set<size_t> failing_surfaces;  // by window creation number
+    bool no_memory = false;             // surface buffers cannot be had
     size_t created = 0;
     int closed = 0;
     WindowId next_id = 7;
@@ -265,9 +325,15 @@ std::pair<uint32_t, uint32_t> surface_size(const Surface& surface) { return {sur
 void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
     surface->width = width;
     surface->height = height;
-    surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+    surface->pixels.clear();
+    // Like the presenter: no buffer of more bytes than it can count.
+    if (uint64_t(width) * height * 4 <= MAX_SURFACE_BYTES) {
+        surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+    }
 }
-uint32_t* surface_buffer(Surface& surface) { return surface->pixels.data(); }
+uint32_t* surface_buffer(Surface& surface) {
+    return shell.no_memory || surface->pixels.empty() ? nullptr : surface->pixels.data();
+}
 std::string present_surface(Surface& surface) {
     ++surface->presents;
     return {};
@@ -493,6 +559,42 @@ TEST_F(AppRun, ResizesKeepTheCanvasWhileTheFitStaysAndBarsAreBlack) {
     app.redraw();
     EXPECT_EQ(s.presents, 2);
     EXPECT_EQ(s.width, 1100u);
+}
+
+// A window whose pixels the presenter cannot hold (more bytes than it
+// counts, or no memory for them at the moment) gets no frame, and the run
+// paints again once they can be had.
+TEST_F(AppRun, WindowWithoutRoomForItsPixelsSkipsFramesUntilItFits) {
+    struct Case {
+        const char* what;
+        uint32_t width, height;  // the canvas for it would be small
+        bool no_memory;
+    };
+    const Case cases[] = {
+        {"more bytes than the presenter counts", 1000000, 600, false},
+        {"no memory for them", 1000, 600, true},
+    };
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowImpl& w = created(0);
+    const SurfaceImpl& s = *app.surface->get();
+    int presents = 0;
+    for (const Case& c : cases) {
+        w.width = c.width;
+        w.height = c.height;
+        shell.no_memory = c.no_memory;
+        app.redraw();
+        EXPECT_EQ(s.presents, presents) << c.what;
+
+        w.width = 1000;
+        w.height = 600;
+        shell.no_memory = false;
+        app.redraw();
+        EXPECT_EQ(s.presents, ++presents) << c.what;
+        ASSERT_EQ(s.pixels.size(), 600000u) << c.what;
+        EXPECT_EQ(s.pixels[300 * 1000 + 50], 0u) << c.what << ": the bar";
+        EXPECT_NE(s.pixels[300 * 1000 + 500], 0xDEADBEEFu) << c.what << ": the picture";
+    }
 }
 
 TEST_F(AppRun, F12PressesBetweenRedrawsGiveOneScreenshotAndNoneIsReplaced) {

@@ -2,10 +2,12 @@
 zlib decoder, with its chunk CRCs checked."""
 
 import os
+import random
 import re
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -63,6 +65,28 @@ class SnapshotTest(unittest.TestCase):
             row = pictures[0][1 + 400 * (3 * 1280 + 1):][:3 * 1280]
             colours = {row[i:i + 3] for i in range(0, len(row), 3)}
             self.assertGreater(len(colours), 8)
+
+    def test_killed_run_leaves_only_whole_frames(self):
+        # Killed at any moment, into a new folder and then over the frames
+        # of earlier runs: every name holds a whole frame, old or new.
+        rng = random.Random(25)
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
+            for round in range(16):
+                proc = subprocess.Popen([BIN, "--snapshot", "out", "100000", "1"], cwd=tmp, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(rng.uniform(0.1, 0.4))
+                proc.kill()
+                proc.wait()
+                names = sorted(n for n in os.listdir(os.path.join(tmp, "out")) if n.startswith("step"))
+                self.assertTrue(names, "no frame was written in round %d" % round)
+                for name in names:
+                    with open(os.path.join(tmp, "out", name), "rb") as f:
+                        data = f.read()
+                    try:
+                        self.assertEqual([k for k, _ in chunks(data)], [b"IHDR", b"IDAT", b"IEND"])
+                    except (AssertionError, struct.error) as e:
+                        self.fail("%s after kill %d: %s (%d bytes)" % (name, round, e, len(data)))
 
     def test_bench_smallest(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -2,6 +2,7 @@
 the display read back with ImageMagick's import."""
 
 import os
+import re
 import shutil
 import select
 import signal
@@ -166,15 +167,25 @@ class Display:
 class Run:
     """The program started against a display, with its own config folder."""
 
-    def __init__(self, display, args, binary=BIN, extra_env=None):
+    def __init__(self, display, args, binary=BIN, extra_env=None, closed=(), address_space=None):
+        """closed: descriptors the program starts without; address_space: a
+        limit of its address space in bytes."""
         self.config = tempfile.mkdtemp(prefix="tidewick-e2e-")
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env.update(extra_env or {})
         env["XDG_CONFIG_HOME"] = self.config
         env["SDL_AUDIODRIVER"] = "dummy"
         env.pop("WAYLAND_DISPLAY", None)
+
+        def prepare():
+            die_with_parent()
+            if address_space:
+                import resource
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+            for fd in closed:
+                os.close(fd)
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+                                     stderr=subprocess.PIPE, text=True, preexec_fn=prepare)
 
     def wait(self, timeout=20.0):
         try:
@@ -253,8 +264,8 @@ class WindowRun(unittest.TestCase):
         # window opens: keep it out of the way of the first cursor report.
         self.display.xdotool("mousemove", "0", "0")
 
-    def start(self, *args, binary=BIN):
-        r = Run(self.display, list(args), binary=binary)
+    def start(self, *args, binary=BIN, **options):
+        r = Run(self.display, list(args), binary=binary, **options)
         self.addCleanup(r.close)
         return r
 
@@ -327,6 +338,50 @@ class WindowRun(unittest.TestCase):
         self.assertTrue(wait_until(barred, 15.0, 0.2), "no black bars beside the picture")
         self.display.xdotool("key", "--window", wid, "Escape")
         self.assertEqual(run.wait()[0], 0)
+
+    def test_closed_standard_error_keeps_the_window_going(self):
+        # The display connection must not take descriptor 2, or the first
+        # scene line of --debug goes into it and the window stops for good.
+        run = self.start("--mute", "--debug", closed=(2,))
+        wid = self.display.wait_window()
+        self.wait_painted(wid)
+        time.sleep(1.0)  # past the first scene lines
+        folder = os.path.join(run.config, "tidewick")
+
+        def shots():
+            return [n for n in os.listdir(folder) if re.match(r"^screenshot-.*\.png$", n)] if os.path.isdir(folder) else []
+        # Each save writes a line to standard error too.
+        for count in (1, 2):
+            self.display.xdotool("key", "--window", wid, "F12")
+            self.assertTrue(wait_until(lambda: len(shots()) == count, 10.0),
+                            "no screenshot %d: the window stopped answering" % count)
+        run.proc.send_signal(signal.SIGTERM)
+        status, _, _ = run.wait(10)
+        self.assertEqual(status, 0)
+
+    def test_window_too_large_for_memory_is_skipped_then_painted_again(self):
+        # 30000 x 30000 is 3.6 GB of window pixels: no such frame under a
+        # 4 GB address space, but the run goes on.
+        run = self.start("--mute", "--time", "1200", "--weather", "calm", address_space=4 << 30)
+        wid = self.display.wait_window()
+        self.wait_painted(wid)
+        self.display.xdotool("windowsize", wid, "30000", "30000")
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (30000, 30000)),
+                        "the X server did not take the size")
+        time.sleep(2.0)  # redraws at that size
+        self.assertTrue(run.alive(), "the run ended at the huge size")
+        self.display.xdotool("windowsize", wid, "1000", "600")
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (1000, 600)))
+        x, y, _, _ = self.display.geometry(wid)
+
+        def painted():
+            screen = self.display.screenshot()
+            return all(pixel(screen, 1920, x + ix, y + 300) != (0, 0, 0) for ix in (105, 500, 895))
+        self.assertTrue(wait_until(painted, 15.0, 0.2), "not painted again at a size that fits")
+        self.display.xdotool("key", "--window", wid, "Escape")
+        status, _, err = run.wait()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "")
 
     def test_saver_measures_moves_from_the_first_reported_position(self):
         run = self.start("--saver")

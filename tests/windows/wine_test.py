@@ -312,6 +312,24 @@ class Headless(WineTestCase):
                     self.assertLessEqual(worst, 2, name)
                 shutil.rmtree(os.path.join(self.tmp, "snäp"))
 
+    def test_snapshot_takes_a_hard_link_name_not_its_file(self):
+        # The frame goes in under its name whole: another name of the old
+        # file keeps the old content, and no temporary file stays.
+        out = os.path.join(self.tmp, "snap")
+        os.makedirs(out)
+        precious = os.path.join(self.tmp, "precious.txt")
+        with open(precious, "wb") as f:
+            f.write(b"keep me")
+        os.link(precious, os.path.join(out, "step000001.png"))
+        status, _, err = wine("tidewick.exe", ["--snapshot", "snap", "1", "1"], cwd=self.tmp)
+        self.assertEqual((status, err), (0, b""))
+        with open(precious, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+        with open(os.path.join(out, "step000001.png"), "rb") as f:
+            frame = f.read()
+        self.assertEqual((frame[:8], len(frame)), (b"\x89PNG\r\n\x1a\n", 3687708))
+        self.assertEqual(os.listdir(out), ["step000001.png"])
+
     def test_bench_line_has_the_linux_form(self):
         args = ["--bench", "64", "48", "3", "--time", "1200", "--weather", "calm"]
         status, out, err = self.linux(args)
