@@ -46,6 +46,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const PaintedRows rows = painted_rows(canvas, shape);
     if (rows.r0 >= rows.r1) return;
     const size_t width = canvas.width;
+    const float fwidth = float(width);
     const ShapeColumns cols = shape_columns(edges, shape, width);
     sort_edges(edges, shape);
     // Rows of two edges take the lean path unless a crossing can be odd
@@ -85,15 +86,15 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
         // The coverage of its cells, handed on as pixels and runs.
         const PixelRow row{r, r * width, width};
         if (kind == RowKind::two_crossing) {
-            two_crossing_row(per_pixel, row, lines, two, scratch, in_lanes);
+            two_crossing_row(per_pixel, row, lines, two, fwidth, scratch, in_lanes);
             continue;
         }
 #if defined(__SSE2__)
         const SpannedCells cells = kind == RowKind::slotted
-                                       ? add_slotted_spans(slots, float(width), scratch, marks)
-                                       : add_line_spans(lists, lines.lines, float(width), scratch, marks);
+                                       ? add_slotted_spans(slots, fwidth, scratch, marks)
+                                       : add_line_spans(lists, lines.lines, fwidth, scratch, marks);
 #else
-        const SpannedCells cells = add_line_spans(lists, lines.lines, float(width), scratch, marks);
+        const SpannedCells cells = add_line_spans(lists, lines.lines, fwidth, scratch, marks);
 #endif
         walk_row(per_pixel, row, scratch, marks, cells);
     }

@@ -18,9 +18,9 @@ namespace raster_detail {
 
 template <class PerPixel>
 RASTER_STAGE void two_crossing_row(PerPixel& per_pixel, const PixelRow& row, const SampleLines& lines,
-                                   const TwoCrossings& two, const ScratchRows& s, LaneRows& lr) {
+                                   const TwoCrossings& two, float fwidth, const ScratchRows& s, LaneRows& lr) {
     TwoSpans sp;
-    const unsigned taken = two_edge_spans(two.xa, two.xb, float(row.width), sp) & two.pairs;
+    const unsigned taken = two_edge_spans(two.xa, two.xb, fwidth, sp) & two.pairs;
     if (taken == 0) return;
 #ifdef TIDEWICK_ROW_LANES
     if (row_in_lanes(per_pixel, row, sp, taken, lr)) return;
