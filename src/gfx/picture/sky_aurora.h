@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/engine/canvas.h"
+#include "gfx/engine/lanes.h"
 #include "gfx/engine/raster.h"
 #include "gfx/picture/scenery.h"
 #include "world/tick_time.h"
@@ -102,10 +103,7 @@ __attribute__((target("avx2"))) inline size_t alphas_by_8(float y, float v, floa
     return k;
 }
 
-inline bool eight_lanes_available() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
+inline bool eight_lanes_available() { return lanes::lane_width() >= 8; }
 #else
 inline size_t alphas_by_8(float, float, float, const float*, const float*, float*, size_t) { return 0; }
 inline bool eight_lanes_available() { return false; }
