@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,13 +56,18 @@ std::vector<MaskPattern> mask_patterns() {
                          if (b % 3 == 1) return uint8_t(255);
                          return uint8_t(k % 2 ? o : 0);
                      }});
+        // A covered or an open block but for one pixel, which a
+        // block test must not miss, within the first 40 pixels.
         p.push_back({"covered, open blocks, one " + std::to_string(o) + " at a block's end", [o](size_t k) {
                          const uint8_t fill = (k / 16) % 2 ? 0 : 255;
-                         return k % 16 == 15 && (k / 16) % 4 < 2 ? o : fill;
+                         return k % 16 == 15 && k < 32 ? o : fill;
                      }});
         p.push_back({"open, covered blocks, one " + std::to_string(o) + " at a block's start", [o](size_t k) {
                          const uint8_t fill = (k / 16) % 2 ? 255 : 0;
-                         return k % 16 == 0 && (k / 16) % 4 >= 2 ? o : fill;
+                         return k % 16 == 0 && k < 32 ? o : fill;
+                     }});
+        p.push_back({"open blocks and one open but for a " + std::to_string(o) + " at its start", [o](size_t k) {
+                         return uint8_t(k == 16 ? o : 0);
                      }});
     }
     p.push_back({"0 and 255 alternating", [](size_t k) { return uint8_t(k % 2 ? 255 : 0); }});
@@ -157,6 +163,35 @@ TEST(BlendRuns, ColourPerPixelBehindTheSceneryIsBlendPixel) {
                     blend_masked_colours(got, i, colours.data(), n, a);
                     for (size_t k = 0; k < n; ++k) blend_pixel(want, i + k, colours[k], a);
                     ASSERT_EQ(got.pixels, want.pixels) << p.name << ", coverage " << a << ", " << n << " from " << i;
+                }
+            }
+        }
+    }
+}
+
+// The glow's weights of a run, worked out in lanes, are those of its
+// per-pixel rule bit for bit: at every column of rows across the glow,
+// from the table and without it, where the weight is 0, near 1 and between.
+TEST(GlowRuns, CoveragesOfARunAreThePixelRuleBitForBit) {
+    using shapes_detail::GlowPainter;
+    Canvas canvas = Canvas::create(1400, 1050);  // scale 2.1875
+    for (float r : {9.0f, 140.0f, 330.0f}) {
+        GlowPainter glow(canvas, 300.3f, 200.7f, r, 0xFFFFFF, 0.73f);
+        EXPECT_EQ(glow.table_size != 0, r < 300.0f) << r;
+        for (size_t y : {size_t(0), size_t(400), size_t(439), size_t(441), size_t(600)}) {
+            glow.start_row(y);
+            for (float c : {1.0f, 0.3f}) {
+                // From every start column modulo the lane width.
+                for (size_t from = 0; from < 8; ++from) {
+                    std::vector<float> got(canvas.width - from);
+                    for (size_t x = from; x < canvas.width; x += 16) {
+                        glow.coverages(x, std::min<size_t>(16, canvas.width - x), c, got.data() + (x - from));
+                    }
+                    for (size_t x = from; x < canvas.width; ++x) {
+                        const float want = c * glow.weight_at(x);
+                        ASSERT_EQ(std::memcmp(&got[x - from], &want, sizeof want), 0)
+                            << "radius " << r << ", row " << y << ", column " << x;
+                    }
                 }
             }
         }
