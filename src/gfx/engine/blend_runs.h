@@ -34,6 +34,7 @@ inline void blend_one(Colour& px, Colour colour, float a) {
 inline float mask_factor(uint8_t m) { return (255.0f - float(m)) * 0.003921569f; }
 
 enum class MaskBlock : uint8_t { open, covered, mixed };
+inline constexpr size_t MASK_BLOCK = 16;  // pixels whose mask is tested at once
 
 // How the scenery mask covers n <= 16 pixels: all 0, all 255 or neither.
 inline MaskBlock mask_block(const uint8_t* m, size_t n) {
@@ -142,8 +143,6 @@ inline void blend_solid(Colour* px, size_t count, Colour colour, float a) {
         mix_run(px, count, colour, uint32_t(256.0f * a));
     }
 }
-
-inline constexpr size_t MASK_BLOCK = 16;
 
 // blend_pixel (canvas, i + k, colour, coverage k) for the count pixels
 // from i, mask_mode Keep, the mask tested as the canvas says. coverages

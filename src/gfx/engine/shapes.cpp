@@ -1,10 +1,10 @@
 #include "gfx/engine/shapes.h"
 
-#include "gfx/engine/blend_runs.h"
-
 #include <array>
 #include <cmath>
 #include <vector>
+
+#include "gfx/engine/blend_runs.h"
 
 namespace {
 
