@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/engine/blend_runs.h"
+
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
@@ -108,11 +110,6 @@ struct BlendSolid {
     Canvas& canvas;
     Colour colour;
     float alpha;
-    // Behind the scenery: the blend weight for each mask value at the
-    // coverage `table_for` (0 = nothing painted, 256 = stored), worked
-    // out by the same expressions as blend_pixel.
-    float table_for = -1.0f;
-    uint16_t weight_of_mask[256];  // filled before first use
 
     BlendSolid(Canvas& c, Colour shaded, float a) : canvas(c), colour(shaded), alpha(a) {}
 
@@ -132,30 +129,7 @@ struct BlendSolid {
             if (canvas.mask_mode != MaskMode::Keep) update_mask_run(canvas, i, count, a);
             return;
         }
-        if (count < 64) {
-            for (size_t k = 0; k < count; ++k) blend_pixel(canvas, i + k, colour, a);
-            return;
-        }
-        if (a != table_for) {
-            for (uint32_t m = 0; m < 256; ++m) {
-                const float am = a * ((255.0f - float(m)) * 0.003921569f);
-                weight_of_mask[m] = !(am >= 0.004f) ? 0 : (am > 0.996f ? 256 : uint16_t(256.0f * am));
-            }
-            table_for = a;
-        }
-        Colour* px = canvas.pixels.data() + i;
-        // A local copy: the pixel stores could otherwise alias the member.
-        const Colour paint = colour;
-        const uint8_t* mask = canvas.mask.data() + i;
-        uint16_t weights[256];
-        std::copy(weight_of_mask, weight_of_mask + 256, weights);
-        // Selects instead of branches: the mask varies from pixel to pixel.
-        for (size_t k = 0; k < count; ++k) {
-            const uint32_t w = weights[mask[k]];
-            const Colour old = px[k];
-            const Colour mixed = mix_colour(old, paint, w);
-            px[k] = w == 0 ? old : (w == 256 ? paint : mixed);
-        }
+        blend_runs::blend_masked_run(canvas, i, count, colour, a);
     }
 };
 
@@ -363,58 +337,98 @@ void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* st
     }
 }
 
-namespace {
+namespace shapes_detail {
 
-// The glow's weight per pixel: the x term of the distance depends on the
-// column alone and the y term on the row alone, so each is worked out once
-// (for the columns the glow can reach) with the very same expression.
-struct GlowPainter {
-    Canvas& canvas;
-    float cx, cy, inv_r2, scale, alpha;
-    Colour colour;
-    size_t first_col = 0;
-    std::vector<float> dx2{};  // per column from first_col
-    size_t row = SIZE_MAX;
-    float dy2 = 0.0f;
-
-    float column_term(size_t x) const {
-        const float dx = (float(x) + 0.5f) / scale - cx;
-        return dx * dx;
+GlowPainter::GlowPainter(Canvas& c, float centre_x, float centre_y, float r, Colour glow_colour, float glow_alpha)
+    : canvas(c), cx(centre_x), cy(centre_y), inv_r2(1.0f / (r * r)), scale(c.scale), alpha(glow_alpha),
+      colour(glow_colour) {
+    // The columns the polygon can touch, with a pixel to spare each side.
+    const float lo = std::floor((cx - r) * scale) - 1.0f;
+    const float hi = std::ceil((cx + r) * scale) + 1.0f;
+    if (!(lo < hi && hi - lo < 65536.0f)) return;
+    const size_t first = lo > 0.0f ? size_t(lo) : 0;
+    const size_t last = std::min(canvas.width, hi > 0.0f ? size_t(hi) : 0);
+    if (first < last && last - first <= TABLE_COLUMNS) {
+        first_col = first;
+        table_size = last - first;
+        for (size_t x = first; x < last; ++x) dx2[x - first] = column_term(x);
     }
-    void operator()(size_t i, size_t x, size_t y, float c) {
-        if (y != row) {
-            row = y;
-            const float dy = (float(y) + 0.5f) / scale - cy;
-            dy2 = dy * dy;
+}
+
+float GlowPainter::column_term(size_t x) const {
+    const float dx = (float(x) + 0.5f) / scale - cx;
+    return dx * dx;
+}
+
+float GlowPainter::weight_at(size_t x) const {
+    const size_t k = x - first_col;
+    const float d2 = (x >= first_col && k < table_size ? dx2[k] : column_term(x)) + dy2;
+    const float g = 1.0f - d2 * inv_r2;
+    const float f = g > 0.0f ? g : 0.0f;  // not a number gives 0 too
+    return (alpha * f) * f;
+}
+
+void GlowPainter::start_row(size_t y) {
+    if (y != row) {
+        row = y;
+        const float dy = (float(y) + 0.5f) / scale - cy;
+        dy2 = dy * dy;
+    }
+}
+
+void GlowPainter::coverages(size_t x, size_t n, float c, float* out) const {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const bool tabled = x >= first_col && x - first_col <= table_size && n <= table_size - (x - first_col);
+    // Columns this small convert to float exactly through i32.
+    if (tabled || x + n < (size_t(1) << 24)) {
+        const __m128 row_term = _mm_set1_ps(dy2);
+        const __m128 inv = _mm_set1_ps(inv_r2);
+        const __m128 a = _mm_set1_ps(alpha);
+        const __m128 cov = _mm_set1_ps(c);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (; k + 4 <= n; k += 4) {
+            __m128 column;
+            if (tabled) {
+                column = _mm_loadu_ps(dx2 + (x - first_col) + k);
+            } else {
+                const __m128i xs = _mm_add_epi32(_mm_set1_epi32(int32_t(x + k)), _mm_setr_epi32(0, 1, 2, 3));
+                const __m128 dx = _mm_sub_ps(_mm_div_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)),
+                                                        _mm_set1_ps(scale)),
+                                             _mm_set1_ps(cx));
+                column = _mm_mul_ps(dx, dx);
+            }
+            const __m128 g = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(column, row_term), inv));
+            const __m128 f = _mm_and_ps(_mm_cmpgt_ps(g, _mm_setzero_ps()), g);
+            _mm_storeu_ps(out + k, _mm_mul_ps(cov, _mm_mul_ps(_mm_mul_ps(a, f), f)));
         }
-        const size_t k = x - first_col;
-        const float d2 = (x >= first_col && k < dx2.size() ? dx2[k] : column_term(x)) + dy2;
-        const float g = 1.0f - d2 * inv_r2;
-        const float f = g > 0.0f ? g : 0.0f;  // not a number gives 0 too
-        const float weight = (alpha * f) * f;
-        blend_pixel(canvas, i, colour, c * weight);
     }
-};
+#endif
+    for (; k < n; ++k) out[k] = c * weight_at(x + k);
+}
 
-}  // namespace
+void GlowPainter::operator()(size_t i, size_t x, size_t y, float c) {
+    start_row(y);
+    blend_pixel(canvas, i, colour, c * weight_at(x));
+}
+
+void GlowPainter::run(size_t i, size_t x, size_t y, size_t count, float c) {
+    if (canvas.mask_mode != MaskMode::Keep) {
+        for (size_t k = 0; k < count; ++k) (*this)(i + k, x + k, y, c);
+        return;
+    }
+    start_row(y);
+    blend_runs::blend_run_by_pixel(canvas, i, count, colour,
+                                   [&](size_t from, size_t n, float* out) { coverages(x + from, n, c, out); });
+}
+
+}  // namespace shapes_detail
 
 void fill_glow(Canvas& canvas, float cx, float cy, float r, Colour colour, float alpha) {
     if (!(r > 0.0f)) return;
     Points<72> pts;
     ellipse_points(pts, ellipse_point_count(canvas, r, r), cx, cy, r, r);
-    GlowPainter painter{canvas, cx, cy, 1.0f / (r * r), canvas.scale, alpha, colour};
-    // The columns the polygon can touch, with a pixel to spare each side.
-    const float lo = std::floor((cx - r) * canvas.scale) - 1.0f;
-    const float hi = std::ceil((cx + r) * canvas.scale) + 1.0f;
-    if (lo < hi && hi - lo < 65536.0f) {
-        const size_t first = lo > 0.0f ? size_t(lo) : 0;
-        const size_t last = std::min(canvas.width, hi > 0.0f ? size_t(hi) : 0);
-        if (first < last) {
-            painter.first_col = first;
-            painter.dx2.resize(last - first);
-            for (size_t x = first; x < last; ++x) painter.dx2[x - first] = painter.column_term(x);
-        }
-    }
+    shapes_detail::GlowPainter painter(canvas, cx, cy, r, colour, alpha);
     rasterise_polygon(canvas, pts.span(), painter);
 }
 

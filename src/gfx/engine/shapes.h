@@ -51,3 +51,36 @@ void fill_glow(Canvas& canvas, float cx, float cy, float r, Colour colour, float
 void fill_frame_shape(Canvas& canvas, const Frame& frame, const Point* points, size_t count, Colour colour);
 void fill_frame_ellipse(Canvas& canvas, const Frame& frame, float cx, float cy, float rx, float ry,
                         Colour colour);
+
+namespace shapes_detail {
+
+// fill_glow's per-pixel function. The x term of the distance depends on
+// the column alone and the y term on the row alone, so each is worked out
+// once (the x terms of the columns the glow can reach, while they fit the
+// table) with the very same expression; a run works out its weights
+// several pixels at a time, lane by lane with the same operations.
+struct GlowPainter {
+    static constexpr size_t TABLE_COLUMNS = 1024;
+
+    Canvas& canvas;
+    float cx, cy, inv_r2, scale, alpha;
+    Colour colour;
+    size_t first_col = 0;
+    size_t table_size = 0;
+    size_t row = SIZE_MAX;
+    float dy2 = 0.0f;
+    float dx2[TABLE_COLUMNS];  // per column from first_col; only table_size of them are set
+
+    // The glow (cx, cy, r, colour, alpha) of fill_glow, r > 0.
+    GlowPainter(Canvas& c, float centre_x, float centre_y, float r, Colour glow_colour, float glow_alpha);
+    float column_term(size_t x) const;
+    // The glow's weight at column x of the current row.
+    float weight_at(size_t x) const;
+    void start_row(size_t y);
+    // c * weight_at for the n pixels from column x of the current row.
+    void coverages(size_t x, size_t n, float c, float* out) const;
+    void operator()(size_t i, size_t x, size_t y, float c);
+    void run(size_t i, size_t x, size_t y, size_t count, float c);
+};
+
+}  // namespace shapes_detail

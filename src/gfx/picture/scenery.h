@@ -11,6 +11,7 @@
 #include <span>
 #include <type_traits>
 
+#include "gfx/engine/blend_runs.h"
 #include "gfx/engine/canvas.h"
 #include "gfx/engine/raster.h"
 #include "gfx/engine/shapes.h"
@@ -275,7 +276,9 @@ struct ShadedPainter {
                 }
                 rule.span(y, xs, out, n);
                 for (size_t k = 0; k < n; ++k) out[k] = shade(out[k]);
-                if (canvas.mask_test) {
+                if (canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
+                    blend_runs::blend_masked_colours(canvas, index + done, out, n, coverage);
+                } else if (canvas.mask_test) {
                     for (size_t k = 0; k < n; ++k) blend_pixel(canvas, index + done + k, out[k], coverage);
                 } else {
                     blend_run_untested(canvas, index + done, out, n, coverage);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/engine/blend_runs.h"
 #include "gfx/picture/sea_parts.h"
 #include "gfx/engine/shapes.h"
 #include "world/rng.h"
@@ -164,12 +165,27 @@ struct BeamShader {
     size_t row = SIZE_MAX;
     float dy = 0.0f;
 
-    void operator()(size_t i, size_t col, size_t r, float v) {
+    void start_row(size_t r) {
         if (r != row) {
             row = r;
             dy = std::fabs((float(r) + 0.5f) / canvas.scale - 108.0f);
         }
+    }
+    void operator()(size_t i, size_t col, size_t r, float v) {
+        start_row(r);
         blend_pixel(canvas, i, beam.colour, beam_rule(beam, columns[col], dy, v));
+    }
+    // A run of equal coverage: the rule pixel by pixel, skipped where the
+    // scenery covers the beam whole, and blended several pixels at a time.
+    void run(size_t i, size_t col, size_t r, size_t count, float v) {
+        if (canvas.mask_mode != MaskMode::Keep) {
+            for (size_t k = 0; k < count; ++k) (*this)(i + k, col + k, r, v);
+            return;
+        }
+        start_row(r);
+        blend_runs::blend_run_by_pixel(canvas, i, count, beam.colour, [&](size_t from, size_t n, float* out) {
+            for (size_t k = 0; k < n; ++k) out[k] = beam_rule(beam, columns[col + from + k], dy, v);
+        });
     }
 };
 

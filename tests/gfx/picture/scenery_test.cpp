@@ -259,6 +259,35 @@ TEST(FillShadedPolygon, HasExactlyTheCoverageOfFillPolygon) {
     EXPECT_EQ(c.mask, a.mask);
 }
 
+TEST(FillShadedPolygon, BehindTheSceneryIsTheRuleBlendedPixelByPixel) {
+    // Rows that cross open sky, solid scenery and their ragged borders:
+    // stripes of mask 0 and 255 wider than a mask block, and stripes of
+    // every other value, at an odd scale, under a tint, with partial
+    // coverage from the alpha of a slanted outline.
+    const Point outline[] = {{3.3f, 2.1f}, {600.7f, 9.9f}, {633.2f, 470.4f}, {1.5f, 466.6f}};
+    Canvas a = Canvas::create(777, 583);
+    a.tint.r = 0.8f;
+    a.tint.haze_colour = 0x405060;
+    a.tint.haze_amount = 0.3f;
+    a.mask_test = true;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const size_t x = i % a.width;
+        const size_t y = i / a.width;
+        const size_t stripe = (x + y / 3) / 37;
+        a.mask[i] = stripe % 3 == 0 ? 0 : (stripe % 3 == 1 ? 255 : uint8_t(x * 7 + y));
+        a.pixels[i] = hash_bits(uint32_t(i));
+    }
+    Canvas b = a;
+    fill_shaded_polygon(a, outline, CentreRule{});
+    rasterise_polygon(b, outline, [&](size_t i, size_t x, size_t y, float c) {
+        const float px = (float(x) + 0.5f) / b.scale;
+        const float py = (float(y) + 0.5f) / b.scale;
+        blend_pixel(b, i, shade_colour(b, CentreRule{}(px, py)), c);
+    });
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(a.mask, b.mask);
+}
+
 TEST(FillShadedPolygon, AsksTheRuleAtEachPixelCentre) {
     Canvas c = Canvas::create(160, 120);  // scale 0.25: a pixel is 4 units
     const Point square[] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};

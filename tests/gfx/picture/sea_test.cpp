@@ -313,6 +313,34 @@ TEST(Beam, EveryPixelIsTheRuleAtItsCentre) {
     }
 }
 
+TEST(Beam, BehindOpenAndSolidSceneryIsTheRuleAtEveryPixel) {
+    // Stripes of mask 0 and 255 wider than a mask block, beside stripes of
+    // every other value, slanting so that runs start and end anywhere in
+    // them, and the beam running off the picture's last column.
+    for (const float angle : {0.2f, 0.35f}) {
+        const Beam beam = beam_of(TimeOfDay::Night, Weather::Calm, angle);
+        ASSERT_TRUE(beam.on);
+        Canvas a = sea_canvas(1023, 767);
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            const size_t x = i % a.width;
+            const size_t y = i / a.width;
+            const size_t stripe = (x + y / 2) / 41;
+            a.mask[i] = stripe % 3 == 0 ? 0 : (stripe % 3 == 1 ? 255 : uint8_t(hash_bits(uint32_t(i))));
+            a.pixels[i] = hash_bits(uint32_t(i) ^ 0x55u);
+        }
+        Canvas b = a;
+        draw_beam(a, beam);
+        Point outline[4];
+        beam_outline(beam, outline);
+        rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
+            const float x = (float(col) + 0.5f) / b.scale;
+            const float y = (float(row) + 0.5f) / b.scale;
+            blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
+        });
+        ASSERT_EQ(a.pixels, b.pixels) << angle;
+    }
+}
+
 TEST(Whales, SpoutBackAndTailFollowTheCycle) {
     struct Case {
         uint32_t t;
