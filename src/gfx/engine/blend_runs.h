@@ -7,14 +7,14 @@
 // solid scenery (all 255) nothing can be painted and the pixels are not
 // touched, and only a mixed block takes the factor pixel by pixel.
 //
-// The lane code sits in the small functions at the top, so that it can
-// move onto shared lane types without touching the run logic below.
+// The lane code sits in the small functions at the top, over the shared
+// lane types; the run logic below works on whole pixels.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "gfx/engine/canvas.h"
+#include "gfx/engine/lanes.h"
 
 namespace blend_runs {
 
@@ -40,9 +40,11 @@ inline constexpr size_t MASK_BLOCK = 16;  // pixels whose mask is tested at once
 inline MaskBlock mask_block(const uint8_t* m, size_t n) {
 #if defined(__SSE2__)
     if (n == 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) return MaskBlock::open;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) == 0xFFFF) return MaskBlock::covered;
+        using namespace lanes;
+        // Loaded for each test, and still read once: held in one value
+        // across both, the callers' loops came out a few instructions longer.
+        if (bits(load_bytes(m) == splat_bytes(0)) == 0xFFFF) return MaskBlock::open;
+        if (bits(load_bytes(m) == splat_bytes(0xFF)) == 0xFFFF) return MaskBlock::covered;
         return MaskBlock::mixed;
     }
 #endif
@@ -57,50 +59,30 @@ inline MaskBlock mask_block(const uint8_t* m, size_t n) {
 
 #if defined(__SSE2__)
 // The mask factors of four pixels, each as mask_factor computes it.
-inline __m128 mask_factor4(const uint8_t* m) {
-    uint32_t four;
-    std::memcpy(&four, m, sizeof four);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), zero);
-    return _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(255.0f), _mm_cvtepi32_ps(b)), _mm_set1_ps(0.003921569f));
+inline lanes::F4 mask_factor4(const uint8_t* m) {
+    using namespace lanes;
+    return (splat(255.0f) - to_f32(load_widened(m))) * splat(0.003921569f);
 }
 
-// The paint of blend4: its channels in sixteen-bit lanes and the colour
-// itself in every pixel lane.
+// The paint of blend4.
 struct Paint4 {
-    __m128i channels;
-    __m128i colour;
-    explicit Paint4(Colour c) : channels(colour_lanes(c)), colour(_mm_set1_epi32(int32_t(c))) {}
+    lanes::I4 word;      // the colour in every pixel
+    lanes::I4 channels;  // its channels in sixteen-bit lanes
+    explicit Paint4(Colour c) : word(lanes::splat(int32_t(c))), channels(lanes::channel_lanes(word)) {}
 };
 
 // blend_one of the four pixels at px with coverages a, one weight per
-// pixel: mix_colour's products in sixteen-bit lanes, where every channel
-// sum stays below 2^16, and the three outcomes chosen per pixel.
-inline void blend4(Colour* px, __m128 a, const Paint4& paint) {
-    const __m128 on = _mm_cmpge_ps(a, _mm_set1_ps(0.004f));
-    if (_mm_movemask_ps(on) == 0) return;
-    const __m128 full = _mm_cmpgt_ps(a, _mm_set1_ps(0.996f));
-    const __m128i mixing = _mm_castps_si128(_mm_andnot_ps(full, on));
+// pixel, the three outcomes chosen per pixel.
+inline void blend4(Colour* px, lanes::F4 a, const Paint4& paint) {
+    using namespace lanes;
+    const M4 on = a >= splat(0.004f);
+    if (bits(on) == 0) return;
+    const M4 full = a > splat(0.996f);
+    const M4 mixing = but_not(on, full);
     // 1..254 where mixing, 0 elsewhere (where the conversion may overflow).
-    const __m128i w = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(256.0f))), mixing);
-    const __m128i w2 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-    const __m128i channels = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i w_lo = _mm_and_si128(_mm_unpacklo_epi32(w2, w2), channels);
-    const __m128i w_hi = _mm_and_si128(_mm_unpackhi_epi32(w2, w2), channels);
-    const __m128i base = _mm_set_epi16(0, 256, 256, 256, 0, 256, 256, 256);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(base, w_lo)),
-                                                    _mm_mullo_epi16(paint.channels, w_lo)),
-                                      8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(base, w_hi)),
-                                                    _mm_mullo_epi16(paint.channels, w_hi)),
-                                      8);
-    const __m128i mixed = _mm_packus_epi16(lo, hi);
-    const __m128i stored = _mm_castps_si128(full);
-    __m128i out = _mm_or_si128(_mm_and_si128(mixing, mixed), _mm_andnot_si128(mixing, old));
-    out = _mm_or_si128(_mm_and_si128(stored, paint.colour), _mm_andnot_si128(stored, out));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+    const I4 w = keep(mixing, to_i32(a * splat(256.0f)));
+    const I4 old = load(px);
+    store(px, select(full, paint.word, select(mixing, mix_colours(old, paint.channels, w), old)));
 }
 #endif
 
@@ -112,8 +94,8 @@ inline void blend_coverages(Colour* px, const uint8_t* mask, const float* a, siz
     if (n >= 4) {
         const Paint4 paint(colour);
         for (; k + 4 <= n; k += 4) {
-            __m128 v = _mm_loadu_ps(a + k);
-            if (mask) v = _mm_mul_ps(v, mask_factor4(mask + k));
+            lanes::F4 v = lanes::load(a + k);
+            if (mask) v = v * mask_factor4(mask + k);
             blend4(px + k, v, paint);
         }
     }
@@ -127,8 +109,15 @@ inline void blend_coverage(Colour* px, const uint8_t* mask, float a, size_t n, C
 #if defined(__SSE2__)
     if (n >= 4) {
         const Paint4 paint(colour);
-        const __m128 v = _mm_set1_ps(a);
-        for (; k + 4 <= n; k += 4) blend4(px + k, mask ? _mm_mul_ps(v, mask_factor4(mask + k)) : v, paint);
+        const lanes::F4 v = lanes::splat(a);
+        for (; k + 4 <= n; k += 4) {
+            // An if rather than ?: on lane values, with which the
+            // compiler unrolls this loop whole, constants set up afresh
+            // in every copy.
+            lanes::F4 c = v;
+            if (mask) c = c * mask_factor4(mask + k);
+            blend4(px + k, c, paint);
+        }
     }
 #endif
     for (; k < n; ++k) blend_one(px[k], colour, mask ? a * mask_factor(mask[k]) : a);

@@ -5,10 +5,12 @@
 // per width a mask (M4, M8, M16) of the lanes where a test held. Each
 // operation is the one instruction of its name (or the short fixed
 // sequence noted), so every lane gets the IEEE result of the one-value
-// operation. Here too: float keys in total order, and the one choice of
-// how many lanes this processor works at once.
+// operation. Here too: float keys in total order, sixteen bytes tested at
+// once, pixel mixes, and the one choice of how many lanes this processor
+// works at once.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -70,6 +72,7 @@ LANES_INLINE F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 LANES_INLINE M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 LANES_INLINE M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 LANES_INLINE M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+LANES_INLINE M4 operator>=(F4 a, F4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
 LANES_INLINE M4 operator==(F4 a, F4 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 // The smaller and the larger; where either is not a number, b.
 LANES_INLINE F4 min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
@@ -85,6 +88,17 @@ LANES_INLINE I4 i4(int32_t a, int32_t b, int32_t c, int32_t d) { return {_mm_set
 LANES_INLINE I4 load(const int32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
 LANES_INLINE void store(int32_t* p, I4 a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v); }
 LANES_INLINE void store_aligned(int32_t* p, I4 a) { _mm_store_si128(reinterpret_cast<__m128i*>(p), a.v); }
+// As pixels, four colours.
+LANES_INLINE I4 load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+LANES_INLINE void store(uint32_t* p, I4 a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v); }
+// The four bytes at p, each in the low byte of its lane (a load and two
+// widenings); with to_f32 the floats 0..255.
+LANES_INLINE I4 load_widened(const uint8_t* p) {
+    uint32_t four;
+    std::memcpy(&four, p, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), zero)};
+}
 LANES_INLINE I4 operator+(I4 a, I4 b) { return {_mm_add_epi32(a.v, b.v)}; }
 LANES_INLINE I4 operator&(I4 a, I4 b) { return {_mm_and_si128(a.v, b.v)}; }
 LANES_INLINE I4 operator^(I4 a, I4 b) { return {_mm_xor_si128(a.v, b.v)}; }
@@ -111,6 +125,42 @@ LANES_INLINE M4 but_not(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }
 LANES_INLINE M4 all_lanes() { return {_mm_castsi128_ps(_mm_set1_epi32(-1))}; }
 LANES_INLINE unsigned bits(M4 m) { return unsigned(_mm_movemask_ps(m.v)); }
 LANES_INLINE bool any(M4 m) { return _mm_movemask_epi8(_mm_castps_si128(m.v)) != 0; }
+
+// Sixteen bytes. A comparison gives all ones in the bytes where it held,
+// and bits takes each byte's top bit (byte k as bit k).
+struct B16 {
+    __m128i v;
+};
+LANES_INLINE B16 splat_bytes(uint8_t x) { return {_mm_set1_epi8(int8_t(x))}; }
+LANES_INLINE B16 load_bytes(const uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+LANES_INLINE B16 operator==(B16 a, B16 b) { return {_mm_cmpeq_epi8(a.v, b.v)}; }
+LANES_INLINE unsigned bits(B16 m) { return unsigned(_mm_movemask_epi8(m.v)); }
+
+// Four colours' channels in sixteen-bit lanes, as a mix takes its paint:
+// those of the first two, so for a colour in every lane that colour twice.
+LANES_INLINE I4 channel_lanes(I4 colours) { return {_mm_unpacklo_epi8(colours.v, _mm_setzero_si128())}; }
+// mix_colour(old[k], paint, w[k]) for four pixels with weights w of
+// 0..256; paint as channel_lanes of a colour in every lane. The top byte
+// gets weight 0 on both sides and so comes out 0; every channel sum stays
+// below 2^16.
+LANES_INLINE I4 mix_colours(I4 old, I4 paint, I4 w) {
+    const __m128i zero = _mm_setzero_si128();
+    // Each pixel's weight in the three sixteen-bit lanes of its channels.
+    const __m128i w2 = _mm_or_si128(w.v, _mm_slli_epi32(w.v, 16));
+    const __m128i channels = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i wlo = _mm_and_si128(_mm_unpacklo_epi32(w2, w2), channels);
+    const __m128i whi = _mm_and_si128(_mm_unpackhi_epi32(w2, w2), channels);
+    const __m128i full_weight = _mm_set_epi16(0, 256, 256, 256, 0, 256, 256, 256);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old.v, zero), _mm_sub_epi16(full_weight, wlo)),
+                      _mm_mullo_epi16(paint.v, wlo)),
+        8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old.v, zero), _mm_sub_epi16(full_weight, whi)),
+                      _mm_mullo_epi16(paint.v, whi)),
+        8);
+    return {_mm_packus_epi16(lo, hi)};
+}
 
 // Keys of the IEEE total order of four floats, as total_order_key:
 // -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN compare as integers.

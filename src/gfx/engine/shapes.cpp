@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/engine/blend_runs.h"
+#include "gfx/engine/lanes.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ struct BlendPlain {
 #if defined(__SSE2__)
         if (count >= 4) {
             // The last block may overlap the one before: same values.
-            const __m128i v = _mm_set1_epi32(int32_t(shaded));
+            const lanes::I4 v = lanes::splat(int32_t(shaded));
             Colour* q = px;
             for (size_t n = count >> 3; n != 0; --n, q += 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 4), v);
+                lanes::store(q, v);
+                lanes::store(q + 4, v);
             }
-            if ((count & 7) > 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + count - 4), v);
+            if ((count & 7) > 4) lanes::store(q, v);
+            lanes::store(px + count - 4, v);
             return;
         }
         // Runs hold at least one pixel.
@@ -382,25 +383,24 @@ void GlowPainter::coverages(size_t x, size_t n, float c, float* out) const {
     const bool tabled = x >= first_col && x - first_col <= table_size && n <= table_size - (x - first_col);
     // Columns this small convert to float exactly through i32.
     if (tabled || x + n < (size_t(1) << 24)) {
-        const __m128 row_term = _mm_set1_ps(dy2);
-        const __m128 inv = _mm_set1_ps(inv_r2);
-        const __m128 a = _mm_set1_ps(alpha);
-        const __m128 cov = _mm_set1_ps(c);
-        const __m128 one = _mm_set1_ps(1.0f);
+        using namespace lanes;
+        const F4 row_term = splat(dy2);
+        const F4 inv = splat(inv_r2);
+        const F4 a = splat(alpha);
+        const F4 cov = splat(c);
+        const F4 one = splat(1.0f);
         for (; k + 4 <= n; k += 4) {
-            __m128 column;
+            F4 column;
             if (tabled) {
-                column = _mm_loadu_ps(dx2 + (x - first_col) + k);
+                column = load(dx2 + (x - first_col) + k);
             } else {
-                const __m128i xs = _mm_add_epi32(_mm_set1_epi32(int32_t(x + k)), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128 dx = _mm_sub_ps(_mm_div_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)),
-                                                        _mm_set1_ps(scale)),
-                                             _mm_set1_ps(cx));
-                column = _mm_mul_ps(dx, dx);
+                const I4 xs = splat(int32_t(x + k)) + i4(0, 1, 2, 3);
+                const F4 dx = (to_f32(xs) + splat(0.5f)) / splat(scale) - splat(cx);
+                column = dx * dx;
             }
-            const __m128 g = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(column, row_term), inv));
-            const __m128 f = _mm_and_ps(_mm_cmpgt_ps(g, _mm_setzero_ps()), g);
-            _mm_storeu_ps(out + k, _mm_mul_ps(cov, _mm_mul_ps(_mm_mul_ps(a, f), f)));
+            const F4 g = one - (column + row_term) * inv;
+            const F4 f = keep(g > splat(0.0f), g);
+            store(out + k, cov * ((a * f) * f));
         }
     }
 #endif
