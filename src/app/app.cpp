@@ -202,6 +202,7 @@ void App::redraw() {
             return;
         }
         canvas = std::move(*fresh);
+        shown = ShownFrame{};
     }
     draw_frame(world, canvas);
     if (screenshot_requested) {
@@ -209,8 +210,22 @@ void App::redraw() {
         save_screenshot();
     }
     size_t count = static_cast<size_t>(w) * h;
-    blit_centred(canvas, std::span<uint32_t>(surface_buffer(*surface), count), w, h);
-    (void)present_surface(*surface);
+    std::span<uint32_t> buffer(surface_buffer(*surface), count);
+    std::string error;
+    if (present_changes_only(shown, canvas.frame, canvas.width, canvas.height, w, h,
+                             surface_holds_last_present(*surface))) {
+        std::vector<SurfaceRect> rects;
+        for (const TileRect& r : blit_changed(canvas, buffer, w, h)) {
+            rects.push_back(SurfaceRect{static_cast<uint32_t>(r.x), static_cast<uint32_t>(r.y),
+                                        static_cast<uint32_t>(r.w), static_cast<uint32_t>(r.h)});
+        }
+        error = present_surface_rects(*surface, rects);
+    } else {
+        blit_centred(canvas, buffer, w, h);
+        error = present_surface(*surface);
+    }
+    // A failed present is not reported; the next one gives the whole picture.
+    shown = error.empty() ? ShownFrame{true, canvas.frame, canvas.width, canvas.height, w, h} : ShownFrame{};
 }
 
 void App::save_screenshot() {

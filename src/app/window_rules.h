@@ -34,6 +34,23 @@ using CursorPosition = std::pair<double, double>;
 bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_cursor, Instant now,
                           const WindowEvent& event);
 
+// The frame that the main window's surface was last given whole or in part.
+struct ShownFrame {
+    bool valid = false;
+    uint64_t frame = 0;  // the canvas's frame number
+    size_t canvas_width = 0;
+    size_t canvas_height = 0;
+    uint32_t width = 0;  // the surface's
+    uint32_t height = 0;
+};
+
+// Whether the present of this frame may copy and show only the tiles it
+// and the frame before painted: the surface still holds what it was given
+// last, and that was the frame just before on the same canvas, at the same
+// sizes. Otherwise the whole picture, bars included.
+bool present_changes_only(const ShownFrame& shown, uint64_t frame, size_t canvas_width, size_t canvas_height,
+                          uint32_t width, uint32_t height, bool surface_kept);
+
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 

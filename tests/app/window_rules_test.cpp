@@ -217,6 +217,12 @@ struct SurfaceImpl {
     uint32_t height = 0;
     std::vector<uint32_t> pixels;
     int presents = 0;
+    // As a real surface: the buffer and the window keep what was given
+    // until a resize or until the test spoils them.
+    bool holds_last = false;
+    std::vector<uint32_t> shown;  // what the window shows
+    std::vector<SurfaceRect> last_rects;
+    bool last_whole = false;
 };
 
 struct EventLoop {
@@ -266,10 +272,30 @@ void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
     surface->width = width;
     surface->height = height;
     surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
+    surface->shown.assign(surface->pixels.size(), 0xDEADBEEF);
+    surface->holds_last = false;
 }
 uint32_t* surface_buffer(Surface& surface) { return surface->pixels.data(); }
 std::string present_surface(Surface& surface) {
     ++surface->presents;
+    surface->shown = surface->pixels;
+    surface->holds_last = true;
+    surface->last_whole = true;
+    surface->last_rects.clear();
+    return {};
+}
+bool surface_holds_last_present(Surface& surface) { return surface->holds_last; }
+std::string present_surface_rects(Surface& surface, std::span<const SurfaceRect> rects) {
+    ++surface->presents;
+    for (const SurfaceRect& r : rects) {
+        for (uint32_t y = r.y; y < r.y + r.h; ++y) {
+            const size_t at = static_cast<size_t>(y) * surface->width + r.x;
+            std::copy(surface->pixels.begin() + long(at), surface->pixels.begin() + long(at + r.w),
+                      surface->shown.begin() + long(at));
+        }
+    }
+    surface->last_whole = false;
+    surface->last_rects.assign(rects.begin(), rects.end());
     return {};
 }
 

@@ -406,3 +406,32 @@ void blit_centred(const Canvas& canvas, std::span<uint32_t> buffer, size_t width
         std::copy(src, src + w, buffer.data() + (y0 + r) * width + x0);
     }
 }
+
+std::vector<TileRect> blit_changed(const Canvas& canvas, std::span<uint32_t> buffer, size_t width, size_t height) {
+    size_t needed = 0;
+    if (__builtin_mul_overflow(width, height, &needed) || buffer.size() < needed) {
+        blit_centred(canvas, buffer, width, height);  // only blackens
+        return {};
+    }
+    if (canvas.pixels.size() != canvas.width * canvas.height) {
+        blit_centred(canvas, buffer, width, height);
+        return {TileRect{0, 0, width, height}};
+    }
+    const size_t w = std::min(canvas.width, width);
+    const size_t h = std::min(canvas.height, height);
+    std::vector<TileRect> rects;
+    if (h == 0 || w == 0) return rects;
+    const size_t x0 = (width - w) / 2;
+    const size_t y0 = (height - h) / 2;
+    for (const TileRect& t : tile_rects(canvas.painted, canvas.painted_before, canvas.width, canvas.height)) {
+        // Cut to the part of the picture the buffer shows.
+        if (t.x >= w || t.y >= h) continue;
+        const TileRect r{t.x, t.y, std::min(t.w, w - t.x), std::min(t.h, h - t.y)};
+        for (size_t y = r.y; y < r.y + r.h; ++y) {
+            const Colour* src = canvas.pixels.data() + y * canvas.width + r.x;
+            std::copy(src, src + r.w, buffer.data() + (y0 + y) * width + x0 + r.x);
+        }
+        rects.push_back(TileRect{x0 + r.x, y0 + r.y, r.w, r.h});
+    }
+    return rects;
+}

@@ -560,6 +560,7 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     const size_t r0 = to_index(floor_(min_y));
     const size_t r1 = std::min(height, to_index(fmax_(0.0f, fmin_(ceil_(max_y), ceil_(c)))));
     if (r0 >= r1) return;
+    mark_fill(canvas, points, r0, r1);
 
     // One bit per scratch cell written during the current row: between two
     // written cells the coverage is constant, so those runs are handed on

@@ -1,5 +1,7 @@
 #include "gfx/picture/frame.h"
 
+#include <utility>
+
 #include "gfx/picture/layers.h"
 #include "gfx/picture/scenery.h"
 #include "world/world.h"
@@ -17,11 +19,26 @@ FrameSetup begin_frame(const World& world, Canvas& canvas) {
     canvas.mask_mode = MaskMode::Keep;
     canvas.clip_bottom = 480.0f;
     canvas.tint = s.tint;
+    ++canvas.frame;
+    // This frame's record starts empty; the last frame's is kept for the
+    // window, which copies what either of them painted.
+    std::swap(canvas.painted, canvas.painted_before);
+    const TileMap& before = canvas.painted_before;
     if (canvas.scenery_key == s.scenery_key && canvas.scenery_cache.size() == canvas.pixels.size()) {
-        // The mask is still the one the last scenery painting made.
-        canvas.pixels = canvas.scenery_cache;
+        // The mask is still the one the last scenery painting made. Outside
+        // the tiles the last frame painted the pixels are the cache's already.
+        if (before.all || !tiles_fit(before, canvas.width, canvas.height) ||
+            canvas.pixels.size() != canvas.width * canvas.height) {
+            canvas.pixels = canvas.scenery_cache;
+        } else {
+            copy_tile_rects(tile_rects(before, before, canvas.width, canvas.height), canvas.scenery_cache.data(),
+                            canvas.pixels.data(), canvas.width);
+        }
+        reset_tiles(canvas.painted, canvas.width, canvas.height, false);
     } else {
+        reset_tiles(canvas.painted, canvas.width, canvas.height, true);
         draw_scenery(world, canvas, s.palette, s.tint);
+        mark_solid_tiles(canvas.solid, canvas.mask.data(), canvas.width, canvas.height);
         canvas.scenery_cache = canvas.pixels;
         canvas.scenery_key = s.scenery_key;
         s.scenery_painted = true;
