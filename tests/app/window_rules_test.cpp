@@ -12,6 +12,8 @@
 
 #include "app/app.h"
 #include "app/window_rules.h"
+#include "gfx/engine/png.h"
+#include "gfx/picture/frame.h"
 #include "script/default_scenes.h"
 #include "script/parser.h"
 
@@ -519,6 +521,87 @@ TEST_F(AppRun, ResizesKeepTheCanvasWhileTheFitStaysAndBarsAreBlack) {
     app.redraw();
     EXPECT_EQ(s.presents, 2);
     EXPECT_EQ(s.width, 1100u);
+}
+
+// Whatever happens to the window, what it shows after each present is the
+// whole centred copy of the frame, while from frame to frame only the
+// changed parts are copied and shown.
+TEST_F(AppRun, EveryPresentShowsTheWholePictureThoughMostCopyOnlyWhatChanged) {
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowImpl& w = created(0);
+    w.width = 1000;
+    w.height = 600;
+    int partial = 0;
+    auto frame = [&](const char* what) -> bool {
+        app.tick();
+        app.redraw();
+        const SurfaceImpl& s = *app.surface->get();
+        std::vector<uint32_t> whole(static_cast<size_t>(w.width) * w.height);
+        blit_centred(app.canvas, whole, w.width, w.height);
+        if (s.shown != whole) ADD_FAILURE() << what << ": the window does not show the whole picture";
+        if (!s.last_whole) {
+            size_t area = 0;
+            for (const SurfaceRect& r : s.last_rects) area += static_cast<size_t>(r.w) * r.h;
+            // Right after the scenery was painted the whole picture changed.
+            partial += area < whole.size();
+        }
+        return s.last_whole;
+    };
+    struct Step {
+        const char* what;
+        void (*before)(App&, WindowImpl&, SurfaceImpl&);
+        bool whole;  // the present after it must be whole
+    };
+    const Step steps[] = {
+        {"the first frame", [](App&, WindowImpl&, SurfaceImpl&) {}, true},
+        {"the next frame", [](App&, WindowImpl&, SurfaceImpl&) {}, false},
+        {"the buffer lost", [](App&, WindowImpl&, SurfaceImpl& s) {
+             s.holds_last = false;
+             std::fill(s.pixels.begin(), s.pixels.end(), 0x123456u);
+             std::fill(s.shown.begin(), s.shown.end(), 0x654321u);
+         }, true},
+        {"wider, the same canvas, wider bars", [](App&, WindowImpl& win, SurfaceImpl&) { win.width = 1100; }, true},
+        {"a frame drawn but never shown", [](App& a, WindowImpl&, SurfaceImpl&) { draw_frame(a.world, a.canvas); },
+         true},
+        {"a new canvas", [](App&, WindowImpl& win, SurfaceImpl&) { win.width = 640, win.height = 480; }, true},
+    };
+    for (const Step& step : steps) {
+        step.before(app, w, *app.surface->get());
+        EXPECT_EQ(frame(step.what), step.whole) << step.what;
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(frame(step.what)) << step.what << ", frame " << i << " after";
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GE(partial, 25);
+}
+
+TEST(PresentChangesOnly, OnlyRightAfterTheFrameBeforeAtTheSameSizesOnAKeptSurface) {
+    const ShownFrame shown{true, 41, 800, 600, 1000, 600};
+    struct Case {
+        const char* what;
+        ShownFrame shown;
+        uint64_t frame;
+        size_t cw, ch;
+        uint32_t w, h;
+        bool kept;
+        bool want;
+    };
+    const Case cases[] = {
+        {"the next frame", shown, 42, 800, 600, 1000, 600, true, true},
+        {"the surface lost its picture", shown, 42, 800, 600, 1000, 600, false, false},
+        {"nothing shown yet", ShownFrame{}, 1, 800, 600, 1000, 600, true, false},
+        {"a frame left out", shown, 43, 800, 600, 1000, 600, true, false},
+        {"the same frame again", shown, 41, 800, 600, 1000, 600, true, false},
+        {"another canvas size", shown, 42, 640, 480, 1000, 600, true, false},
+        {"another window width", shown, 42, 800, 600, 1100, 600, true, false},
+        {"another window height", shown, 42, 800, 600, 1000, 601, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(present_changes_only(c.shown, c.frame, c.cw, c.ch, c.w, c.h, c.kept), c.want) << c.what;
+    }
 }
 
 TEST_F(AppRun, F12PressesBetweenRedrawsGiveOneScreenshotAndNoneIsReplaced) {
