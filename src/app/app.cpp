@@ -197,12 +197,12 @@ void App::redraw() {
     if (fit.width != canvas.width || fit.height != canvas.height) {
         // Free the old canvas first: at 4K two of them are a lot of memory.
         canvas = Canvas{};
+        shown = ShownFrame{};
         std::optional<Canvas> fresh = Canvas::try_create(w, h);
         if (!fresh) {
             return;
         }
         canvas = std::move(*fresh);
-        shown = ShownFrame{};
     }
     draw_frame(world, canvas);
     if (screenshot_requested) {

@@ -419,19 +419,28 @@ std::vector<TileRect> blit_changed(const Canvas& canvas, std::span<uint32_t> buf
     }
     const size_t w = std::min(canvas.width, width);
     const size_t h = std::min(canvas.height, height);
-    std::vector<TileRect> rects;
-    if (h == 0 || w == 0) return rects;
+    if (h == 0 || w == 0) return {};
     const size_t x0 = (width - w) / 2;
     const size_t y0 = (height - h) / 2;
-    for (const TileRect& t : tile_rects(canvas.painted, canvas.painted_before, canvas.width, canvas.height)) {
-        // Cut to the part of the picture the buffer shows.
-        if (t.x >= w || t.y >= h) continue;
-        const TileRect r{t.x, t.y, std::min(t.w, w - t.x), std::min(t.h, h - t.y)};
-        for (size_t y = r.y; y < r.y + r.h; ++y) {
-            const Colour* src = canvas.pixels.data() + y * canvas.width + r.x;
-            std::copy(src, src + r.w, buffer.data() + (y0 + y) * width + x0 + r.x);
+    const TileMap& now = canvas.painted;
+    const TileMap& before = canvas.painted_before;
+    if (painted_share(now, before, canvas.width, canvas.height) > WHOLE_SHARE) {
+        // The bars stay as they are.
+        if (w == width && w == canvas.width) {
+            std::copy(canvas.pixels.begin(), canvas.pixels.begin() + long(w * h), buffer.begin() + long(y0 * width));
+            return {TileRect{x0, y0, w, h}};
         }
-        rects.push_back(TileRect{x0 + r.x, y0 + r.y, r.w, r.h});
+        for (size_t y = 0; y < h; ++y) {
+            const Colour* src = canvas.pixels.data() + y * canvas.width;
+            std::copy(src, src + w, buffer.data() + (y0 + y) * width + x0);
+        }
+        return {TileRect{x0, y0, w, h}};
+    }
+    copy_tile_runs(now, before, PixelCopy{canvas.pixels.data(), canvas.width, buffer.data() + y0 * width + x0, width, w, h});
+    std::vector<TileRect> rects;
+    for (const TileRect& r : tile_rects(now, before, canvas.width, canvas.height)) {
+        if (r.x >= w || r.y >= h) continue;
+        rects.push_back(TileRect{x0 + r.x, y0 + r.y, std::min(r.w, w - r.x), std::min(r.h, h - r.y)});
     }
     return rects;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 void reset_tiles(TileMap& map, size_t width, size_t height, bool all) {
     if (!tiles_fit(map, width, height) || map.lo.size() != (height + TILE - 1) / TILE) {
         map.width = width;
@@ -88,6 +92,13 @@ bool tile_painted(const TileMap& map, size_t col, size_t row) {
     return (map.bits[row * map.words + (col >> 6)] >> (col & 63)) & 1u;
 }
 
+double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t height) {
+    if (a.all || b.all || !tiles_fit(a, width, height) || !tiles_fit(b, width, height)) return 1.0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i) n += size_t(__builtin_popcountll(a.bits[i] | b.bits[i]));
+    return a.cols * a.rows == 0 ? 1.0 : double(n) / double(a.cols * a.rows);
+}
+
 std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height) {
     std::vector<TileRect> out;
     if (width == 0 || height == 0) return out;
@@ -99,48 +110,110 @@ std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t widt
     // this row with the same columns makes that rectangle taller.
     std::vector<size_t> before;
     std::vector<size_t> now;
-    const size_t words = a.words;
-    for (size_t t = 0; t < a.rows; ++t) {
-        const uint64_t* ra = a.bits.data() + t * words;
-        const uint64_t* rb = b.bits.data() + t * words;
+    size_t row = SIZE_MAX;
+    size_t k = 0;  // next run of the row before to compare with
+    for_each_tile_run(a, b, [&](size_t t, size_t c0, size_t c1) {
+        if (t != row) {
+            if (row != SIZE_MAX && t != row + 1) now.clear();  // a row without runs between
+            before.swap(now);
+            now.clear();
+            row = t;
+            k = 0;
+        }
         const size_t y = t * TILE;
         const size_t h = std::min(TILE, height - y);
-        now.clear();
-        size_t k = 0;  // next run of the row before to compare with
-        size_t c = 0;
-        while (c < a.cols) {
-            // The next set bit from c, then the next clear one after it.
-            size_t w = c >> 6;
-            uint64_t v = (ra[w] | rb[w]) & (~uint64_t(0) << (c & 63));
-            while (v == 0 && ++w < words) v = ra[w] | rb[w];
-            if (v == 0) break;
-            const size_t c0 = (w << 6) + size_t(__builtin_ctzll(v));
-            if (c0 >= a.cols) break;
-            v = ~(ra[w] | rb[w]) & (~uint64_t(0) << (c0 & 63));
-            while (v == 0 && ++w < words) v = ~(ra[w] | rb[w]);
-            const size_t c1 = std::min(v == 0 ? words << 6 : (w << 6) + size_t(__builtin_ctzll(v)), a.cols);
-            const size_t x = c0 * TILE;
-            const size_t x_end = std::min(c1 * TILE, width);
-            while (k < before.size() && out[before[k]].x < x) ++k;
-            if (k < before.size() && out[before[k]].x == x && out[before[k]].w == x_end - x) {
-                out[before[k]].h += h;
-                now.push_back(before[k]);
-            } else {
-                now.push_back(out.size());
-                out.push_back(TileRect{x, y, x_end - x, h});
-            }
-            c = c1;
+        const size_t x = c0 * TILE;
+        const size_t w = std::min(c1 * TILE, width) - x;
+        while (k < before.size() && out[before[k]].x < x) ++k;
+        const bool below = k < before.size() && out[before[k]].x == x && out[before[k]].w == w &&
+                           out[before[k]].y + out[before[k]].h == y;
+        if (below) {
+            out[before[k]].h += h;
+            now.push_back(before[k]);
+        } else {
+            now.push_back(out.size());
+            out.push_back(TileRect{x, y, w, h});
         }
-        before.swap(now);
-    }
+    });
     return out;
 }
 
-void copy_tile_rects(std::span<const TileRect> rects, const uint32_t* from, uint32_t* to, size_t width) {
-    for (const TileRect& r : rects) {
-        for (size_t y = r.y; y < r.y + r.h; ++y) {
-            const size_t at = y * width + r.x;
-            std::memcpy(to + at, from + at, r.w * sizeof(uint32_t));
+void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream) {
+#if defined(__SSE2__)
+    if (stream && n >= 64) {
+        size_t k = 0;
+        for (; k < n && (reinterpret_cast<uintptr_t>(to + k) & 15) != 0; ++k) to[k] = from[k];
+        for (; k + 4 <= n; k += 4) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
         }
+        for (; k < n; ++k) to[k] = from[k];
+        return;
     }
+#else
+    (void)stream;
+#endif
+    std::memcpy(to, from, n * sizeof(uint32_t));
+}
+
+void end_streamed_copies() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void copy_tile_runs(const TileMap& a, const TileMap& b, const PixelCopy& copy) {
+    const size_t width = copy.width;
+    const size_t height = copy.height;
+    // The runs of one row of tiles are gathered first, so that the copy goes
+    // through memory pixel row by pixel row.
+    size_t runs[2 * 64];
+    size_t n = 0;
+    size_t row = SIZE_MAX;
+    // Short runs on rows far apart in memory each wait for memory when
+    // read; their starts are fetched a few rows ahead.
+    constexpr size_t AHEAD = 4;
+    const bool stream = copy.to_stride * height * sizeof(uint32_t) >= STREAM_BYTES;
+    const bool blocks = copy.from_stride == width && copy.to_stride == width;
+    auto flush = [&] {
+        if (n == 0) return;
+        const size_t y0 = row * TILE;
+        const size_t y1 = std::min((row + 1) * TILE, height);
+        if (blocks && n == 2 && runs[0] == 0 && runs[1] == width) {
+            // The whole row of tiles: one block.
+            copy_pixels(copy.to + y0 * width, copy.from + y0 * width, (y1 - y0) * width, stream);
+            n = 0;
+            return;
+        }
+        auto fetch = [&](size_t y) {
+            for (size_t i = 0; i < n; i += 2) {
+                for (size_t k = 0; k < std::min<size_t>(runs[i + 1], 64); k += 16) {
+                    __builtin_prefetch(copy.from + y * copy.from_stride + runs[i] + k, 0, 3);
+                    // Streamed writes need not read their target first.
+                    if (!stream) __builtin_prefetch(copy.to + y * copy.to_stride + runs[i] + k, 1, 3);
+                }
+            }
+        };
+        for (size_t y = y0; y < std::min(y0 + AHEAD, y1); ++y) fetch(y);
+        for (size_t y = y0; y < y1; ++y) {
+            if (y + AHEAD < y1) fetch(y + AHEAD);
+            for (size_t i = 0; i < n; i += 2) {
+                copy_pixels(copy.to + y * copy.to_stride + runs[i], copy.from + y * copy.from_stride + runs[i],
+                            runs[i + 1], stream);
+            }
+        }
+        n = 0;
+    };
+    for_each_tile_run(a, b, [&](size_t t, size_t c0, size_t c1) {
+        const size_t x = c0 * TILE;
+        if (x >= width || t * TILE >= height) return;
+        if (t != row || n == sizeof runs / sizeof runs[0]) {
+            flush();
+            row = t;
+        }
+        runs[n++] = x;
+        runs[n++] = std::min(c1 * TILE, width) - x;
+    });
+    flush();
+    if (stream) end_streamed_copies();
 }

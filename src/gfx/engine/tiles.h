@@ -142,15 +142,95 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
     }
 }
 
+// Unpainted tiles between painted ones of a row that are joined into one
+// run: copying a tile or two more costs less than a copy split in two on
+// each of its rows.
+inline constexpr size_t TILE_GAP = 2;
+
+// Calls f(t, c0, c1) for each run of tiles c0 to c1 - 1 of the row of
+// tiles t painted in a or b (both fitting the same picture), runs with at
+// most TILE_GAP unpainted tiles between them joined, rows top to bottom.
+// A row whose runs take more than half of it is one run, the whole row:
+// rows of the picture follow each other in memory, so that is one copy.
+template <class F>
+void for_each_tile_run(const TileMap& a, const TileMap& b, F&& f) {
+    size_t runs[2 * 64];
+    for (size_t t = 0; t < a.rows; ++t) {
+        const uint64_t* ra = a.bits.data() + t * a.words;
+        const uint64_t* rb = b.bits.data() + t * a.words;
+        auto set = [&](size_t c) { return ((ra[c >> 6] | rb[c >> 6]) >> (c & 63)) & 1u; };
+        size_t n = 0;
+        size_t covered = 0;
+        bool whole = false;
+        size_t c = 0;
+        while (c < a.cols) {
+            if (!set(c)) {
+                ++c;
+                continue;
+            }
+            const size_t c0 = c;
+            size_t end = c + 1;  // one past the last painted tile of the run
+            for (size_t k = end; k < a.cols && k <= end + TILE_GAP; ++k) {
+                if (set(k)) end = k + 1;
+            }
+            covered += end - c0;
+            if (n == sizeof runs / sizeof runs[0] || 2 * covered > a.cols) {
+                whole = true;
+                break;
+            }
+            runs[n++] = c0;
+            runs[n++] = end;
+            c = end;
+        }
+        if (whole) {
+            f(t, size_t(0), a.cols);
+            continue;
+        }
+        for (size_t i = 0; i < n; i += 2) f(t, runs[i], runs[i + 1]);
+    }
+}
+
+// The share of the picture's tiles painted in a or b: 1 for a record that
+// does not fit the picture or has all set.
+double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t height);
+
+// Above this share a frame's changes are copied as the whole picture: a
+// copy of a run waits for memory on each of its rows, so scattered runs
+// (rain all over) cost as much as one long copy long before they cover
+// the picture.
+inline constexpr double WHOLE_SHARE = 0.25;
+
 // The painted tiles of a and b together as rectangles of pixels cut to
-// the picture, side by side tiles of a row joined, and runs of the same
-// columns in consecutive rows joined into one. A record that does not fit
-// the picture, or has all set, gives the whole picture.
+// the picture: the runs of each row, and runs of the same columns in
+// consecutive rows joined into one. A record that does not fit the
+// picture, or has all set, gives the whole picture.
 std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height);
+
+// Copies n pixels. With stream set, long copies write past the cache, as
+// a plain copy of a whole large picture does: it saves reading in what is
+// about to be overwritten, which partial copies would otherwise pay for.
+void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream);
+// Ends the streamed writes of copy_pixels before anything reads them.
+void end_streamed_copies();
+// Pictures at least this large stream their partial copies.
+inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
+
+// Where copy_tile_runs copies from and to: rows of from_stride and
+// to_stride pixels, of which the first width x height are copied (the
+// picture, or the part of it a smaller target shows).
+struct PixelCopy {
+    const uint32_t* from = nullptr;
+    size_t from_stride = 0;
+    uint32_t* to = nullptr;
+    size_t to_stride = 0;
+    size_t width = 0;
+    size_t height = 0;
+};
+
+// Copies the pixels of the runs of tiles painted in a or b (fitting the
+// picture), row after row through memory.
+void copy_tile_runs(const TileMap& a, const TileMap& b, const PixelCopy& copy);
 
 // The tiles whose mask values (one byte a pixel, width x height) are all
 // 255: no fill tested against the mask changes a pixel there.
 void mark_solid_tiles(TileMap& map, const uint8_t* mask, size_t width, size_t height);
-
-// Copies the rectangles of a width-wide picture from one list to another.
-void copy_tile_rects(std::span<const TileRect> rects, const uint32_t* from, uint32_t* to, size_t width);

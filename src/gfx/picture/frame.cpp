@@ -27,12 +27,13 @@ FrameSetup begin_frame(const World& world, Canvas& canvas) {
     if (canvas.scenery_key == s.scenery_key && canvas.scenery_cache.size() == canvas.pixels.size()) {
         // The mask is still the one the last scenery painting made. Outside
         // the tiles the last frame painted the pixels are the cache's already.
-        if (before.all || !tiles_fit(before, canvas.width, canvas.height) ||
-            canvas.pixels.size() != canvas.width * canvas.height) {
+        if (canvas.pixels.size() != canvas.width * canvas.height ||
+            painted_share(before, before, canvas.width, canvas.height) > WHOLE_SHARE) {
             canvas.pixels = canvas.scenery_cache;
         } else {
-            copy_tile_rects(tile_rects(before, before, canvas.width, canvas.height), canvas.scenery_cache.data(),
-                            canvas.pixels.data(), canvas.width);
+            copy_tile_runs(before, before,
+                           PixelCopy{canvas.scenery_cache.data(), canvas.width, canvas.pixels.data(), canvas.width,
+                                     canvas.width, canvas.height});
         }
         reset_tiles(canvas.painted, canvas.width, canvas.height, false);
     } else {

@@ -126,7 +126,7 @@ TEST(TileMarks, ADiagonalMarksTheTilesAlongIt) {
     EXPECT_FALSE(tile_painted(canvas.painted, 0, 14));
 }
 
-// Rectangles of a 100 x 70 picture (4 x 3 tiles, the last column 4 and
+// Rectangles of a 300 x 70 picture (10 x 3 tiles, the last column 12 and
 // the last row 6 pixels), from tiles of either record.
 TEST(TileRects, JoinTilesAlongRowsAndEqualRunsDownAndCutToThePicture) {
     using Cells = std::vector<std::pair<size_t, size_t>>;  // (col, row)
@@ -138,28 +138,83 @@ TEST(TileRects, JoinTilesAlongRowsAndEqualRunsDownAndCutToThePicture) {
     const Case cases[] = {
         {"nothing", {}, {}, {}},
         {"one tile", {{1, 0}}, {}, {{32, 0, 32, 32}}},
-        {"the last column and row, cut", {{3, 2}}, {}, {{96, 64, 4, 6}}},
+        {"the last column and row, cut", {{9, 2}}, {}, {{288, 64, 12, 6}}},
         {"neighbours from both records join", {{0, 1}}, {{1, 1}, {2, 1}}, {{0, 32, 96, 32}}},
+        {"a gap of two tiles is joined", {{0, 0}, {3, 0}}, {}, {{0, 0, 128, 32}}},
+        {"a gap of three is not", {{0, 0}, {4, 0}}, {}, {{0, 0, 32, 32}, {128, 0, 32, 32}}},
+        {"more than half a row is the whole row", {{0, 1}, {2, 1}, {4, 1}, {6, 1}}, {}, {{0, 32, 300, 32}}},
         {"a run twice down is one rectangle", {{1, 0}, {2, 0}}, {{1, 1}, {2, 1}}, {{32, 0, 64, 64}}},
         {"runs that differ stay apart", {{1, 0}, {2, 0}}, {{1, 1}}, {{32, 0, 64, 32}, {32, 32, 32, 32}}},
-        {"two runs a row, each goes down", {{0, 0}, {3, 0}, {0, 1}, {3, 1}, {3, 2}}, {},
-         {{0, 0, 32, 64}, {96, 0, 4, 70}}},
+        {"two runs a row, each goes down", {{0, 0}, {9, 0}, {0, 1}, {9, 1}, {9, 2}}, {},
+         {{0, 0, 32, 64}, {288, 0, 12, 70}}},
+        {"rows apart stay apart", {{1, 0}, {1, 2}}, {}, {{32, 0, 32, 32}, {32, 64, 32, 6}}},
     };
     for (const Case& c : cases) {
         TileMap a, b;
-        reset_tiles(a, 100, 70, false);
-        reset_tiles(b, 100, 70, false);
+        reset_tiles(a, 300, 70, false);
+        reset_tiles(b, 300, 70, false);
         for (auto [col, row] : c.a) mark_tile_rect(a, col * TILE, row * TILE, col * TILE + 1, row * TILE + 1);
         for (auto [col, row] : c.b) mark_tile_rect(b, col * TILE, row * TILE, col * TILE + 1, row * TILE + 1);
-        EXPECT_EQ(tile_rects(a, b, 100, 70), c.want) << c.what;
+        EXPECT_EQ(tile_rects(a, b, 300, 70), c.want) << c.what;
+        // The copy takes exactly the pixels of the rectangles, also into a
+        // wider target.
+        for (size_t stride : {300, 333}) {
+            std::vector<uint32_t> from(300 * 70), to(stride * 70, 0u), want(stride * 70, 0u);
+            for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(i + 1);
+            for (const TileRect& r : c.want) {
+                for (size_t y = r.y; y < r.y + r.h; ++y) {
+                    for (size_t x = r.x; x < r.x + r.w; ++x) want[y * stride + x] = from[y * 300 + x];
+                }
+            }
+            copy_tile_runs(a, b, PixelCopy{from.data(), 300, to.data(), stride, 300, 70});
+            EXPECT_EQ(to, want) << c.what << ", target rows of " << stride;
+        }
     }
     TileMap none, other;
-    reset_tiles(none, 100, 70, false);
-    reset_tiles(other, 100, 71, false);
-    const std::vector<TileRect> whole{{0, 0, 100, 70}};
-    EXPECT_EQ(tile_rects(none, other, 100, 70), whole) << "a record of another size";
+    reset_tiles(none, 300, 70, false);
+    reset_tiles(other, 300, 71, false);
+    const std::vector<TileRect> whole{{0, 0, 300, 70}};
+    EXPECT_EQ(tile_rects(none, other, 300, 70), whole) << "a record of another size";
+    EXPECT_EQ(painted_share(none, other, 300, 70), 1.0);
+    EXPECT_EQ(painted_share(none, none, 300, 70), 0.0);
     mark_all_tiles(none);
-    EXPECT_EQ(tile_rects(none, none, 100, 70), whole) << "all marked";
+    EXPECT_EQ(tile_rects(none, none, 300, 70), whole) << "all marked";
+}
+
+// Where the target differs from the source only in marked tiles, the copy
+// makes them equal, also for a picture large enough to be copied past the
+// cache and into a target with longer rows.
+TEST(TileRuns, CopyingThemMakesATargetThatDiffersInMarkedTilesEqual) {
+    struct Case {
+        size_t w, h, stride;
+    };
+    const Case cases[] = {{333, 250, 333}, {333, 250, 350}, {2900, 1500, 2900}, {2900, 1500, 2911}};
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        TileMap a, b;
+        reset_tiles(a, c.w, c.h, false);
+        reset_tiles(b, c.w, c.h, false);
+        std::vector<uint32_t> from(c.w * c.h);
+        for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(i * 2654435761u);
+        std::vector<uint32_t> to(c.stride * c.h, 7u), want(c.stride * c.h, 7u);
+        for (size_t y = 0; y < c.h; ++y) {
+            for (size_t x = 0; x < c.w; ++x) to[y * c.stride + x] = want[y * c.stride + x] = from[y * c.w + x];
+        }
+        for (size_t t = 0; t < a.rows; ++t) {
+            // Rows of a few tiles, rows of most of them, empty rows.
+            const size_t share = t % 3 == 0 ? 10 : t % 3 == 1 ? 70 : 0;
+            for (size_t col = 0; col < a.cols; ++col) {
+                if (std::uniform_int_distribution<size_t>(0, 99)(rng) >= share) continue;
+                TileMap& m = col % 2 ? a : b;
+                mark_tile_rect(m, col * TILE, t * TILE, col * TILE + 1, t * TILE + 1);
+                for (size_t y = t * TILE; y < std::min((t + 1) * TILE, c.h); ++y) {
+                    for (size_t x = col * TILE; x < std::min((col + 1) * TILE, c.w); ++x) to[y * c.stride + x] = 0;
+                }
+            }
+        }
+        copy_tile_runs(a, b, PixelCopy{from.data(), c.w, to.data(), c.stride, c.w, c.h});
+        EXPECT_TRUE(to == want) << c.w << " x " << c.h << " into rows of " << c.stride;
+    }
 }
 
 // The changed tiles copied into a framebuffer of another size, between
@@ -175,6 +230,7 @@ TEST(BlitChanged, CopiesOnlyChangedTilesToWhereTheCentredCopyPutsThem) {
         {640, 530, 640, 530},    // bars of 25 above and below
         {640, 480, 640, 480},    // the plain copy
         {640, 480, 600, 470},    // a buffer smaller than the picture
+        {2600, 1700, 2600, 1700},  // large enough to be copied past the cache
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.buffer_w) + " x " + std::to_string(c.buffer_h);
