@@ -194,11 +194,16 @@ void for_each_tile_run(const TileMap& a, const TileMap& b, F&& f) {
 // does not fit the picture or has all set.
 double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t height);
 
-// Above this share a frame's changes are copied as the whole picture: a
-// copy of a run waits for memory on each of its rows, so scattered runs
-// (rain all over) cost as much as one long copy long before they cover
-// the picture.
-inline constexpr double WHOLE_SHARE = 0.25;
+// Pictures at least this large, too large for the cache to keep, stream
+// their partial copies.
+inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
+
+// Above this share of its tiles a frame's changes are copied as the whole
+// picture of this many pixels: a copy of a run waits for memory on each
+// of its rows, so scattered runs (rain all over) cost as much as one long
+// copy long before they cover the picture, and sooner for a picture too
+// large to stay in the cache.
+inline double whole_share(size_t pixels) { return pixels * sizeof(uint32_t) >= STREAM_BYTES ? 0.25 : 0.45; }
 
 // The painted tiles of a and b together as rectangles of pixels cut to
 // the picture: the runs of each row, and runs of the same columns in
@@ -212,8 +217,6 @@ std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t widt
 void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream);
 // Ends the streamed writes of copy_pixels before anything reads them.
 void end_streamed_copies();
-// Pictures at least this large stream their partial copies.
-inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
 
 // Where copy_tile_runs copies from and to: rows of from_stride and
 // to_stride pixels, of which the first width x height are copied (the
