@@ -190,6 +190,7 @@ void App::redraw() {
     if (fit.width != canvas.width || fit.height != canvas.height) {
         // Free the old canvas first: at 4K two of them are a lot of memory.
         canvas = Canvas{};
+        shown = ShownFrame{};
         std::optional<Canvas> fresh = Canvas::try_create(w, h);
         if (!fresh) {
             return;
@@ -208,8 +209,22 @@ void App::redraw() {
         save_screenshot();
     }
     size_t count = static_cast<size_t>(w) * h;
-    blit_centred(canvas, std::span<uint32_t>(buffer, count), w, h);
-    (void)present_surface(*surface);
+    std::span<uint32_t> pixels(buffer, count);
+    std::string error;
+    if (present_changes_only(shown, canvas.frame, canvas.width, canvas.height, w, h,
+                             surface_holds_last_present(*surface))) {
+        std::vector<SurfaceRect> rects;
+        for (const TileRect& r : blit_changed(canvas, pixels, w, h)) {
+            rects.push_back(SurfaceRect{static_cast<uint32_t>(r.x), static_cast<uint32_t>(r.y),
+                                        static_cast<uint32_t>(r.w), static_cast<uint32_t>(r.h)});
+        }
+        error = present_surface_rects(*surface, rects);
+    } else {
+        blit_centred(canvas, pixels, w, h);
+        error = present_surface(*surface);
+    }
+    // A failed present is not reported; the next one gives the whole picture.
+    shown = error.empty() ? ShownFrame{true, canvas.frame, canvas.width, canvas.height, w, h} : ShownFrame{};
 }
 
 SavedScreenshot save_screenshot_in(const std::filesystem::path& dir, const std::string& stamp, std::string_view png) {

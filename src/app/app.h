@@ -32,6 +32,7 @@ struct App {
     Instant started;
     std::optional<CursorPosition> first_cursor;
     bool screenshot_requested = false;
+    ShownFrame shown;  // what the main surface was last given
 
     App(World w, Options o, StoryState s, std::optional<AudioEngine> a);
     App(const App&) = delete;

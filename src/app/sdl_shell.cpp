@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "app/shell.h"
@@ -52,6 +53,9 @@ struct WindowImpl {
     SDL_Window* sdl = nullptr;
     WindowId id = 0;
     EventLoop* loop = nullptr;
+    // Set when the window's picture or its surface may have been lost
+    // since the last whole present (see note_spoilt_picture).
+    bool spoilt = true;
 
     ~WindowImpl() {
         if (sdl) {
@@ -69,6 +73,10 @@ struct SurfaceImpl {
     // ours; otherwise into this buffer, converted when presented.
     uint32_t* direct = nullptr;
     std::vector<uint32_t> own;
+    // The window's own surface as of the last present that succeeded.
+    bool shown = false;
+    SDL_Surface* shown_target = nullptr;
+    void* shown_pixels = nullptr;
 };
 
 struct EventLoop {
@@ -199,6 +207,34 @@ ShellEvent translate(const EventLoop& loop, const SDL_Event& e) {
     return out;
 }
 
+// Called by SDL as each event is queued, so before any later look at the
+// window's surface: every window event but those that leave its picture
+// as it was (focus, the pointer, a move) may come with a new surface or a
+// spoilt picture, which the next present then gives whole.
+int SDLCALL note_spoilt_picture(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT) {
+        return 0;
+    }
+    switch (e->window.event) {
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_CLOSE:
+            return 0;
+        default:
+            break;
+    }
+    if (SDL_Window* sdl = SDL_GetWindowFromID(e->window.windowID)) {
+        if (auto* impl = static_cast<WindowImpl*>(SDL_GetWindowData(sdl, "tidewick"))) {
+            impl->spoilt = true;
+        }
+    }
+    return 0;
+}
+
 void dispatch(EventLoop& loop, const EventHandler& handler, const SDL_Event& e) {
     handler(loop, translate(loop, e));
 }
@@ -269,6 +305,7 @@ void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
     surface->width = std::max<uint32_t>(width, 1);
     surface->height = std::max<uint32_t>(height, 1);
     surface->direct = nullptr;
+    surface->shown = false;
 }
 
 uint32_t* surface_buffer(Surface& surface) {
@@ -303,17 +340,22 @@ uint32_t* surface_buffer(Surface& surface) {
     return s.own.data();
 }
 
-std::string present_surface(Surface& surface) {
-    SurfaceImpl& s = *surface;
+namespace {
+
+// Presents the whole buffer, or only the given parts of it.
+std::string present_parts(SurfaceImpl& s, bool whole, const SDL_Rect* rects, int count) {
     SDL_Window* win = s.window->sdl;
+    s.shown = false;
+    // Asking for the window's surface makes SDL allocate it: never at a
+    // size whose bytes it cannot count.
+    if (!framebuffer_fits(win)) {
+        return "the window is too large to draw in";
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(win);
+    if (!target) {
+        return sdl_error_text();
+    }
     if (!s.direct) {
-        if (!framebuffer_fits(win)) {
-            return "the window is too large to draw in";
-        }
-        SDL_Surface* target = SDL_GetWindowSurface(win);
-        if (!target) {
-            return sdl_error_text();
-        }
         if (s.own.size() != static_cast<size_t>(s.width) * s.height) {
             return "nothing painted";
         }
@@ -323,17 +365,56 @@ std::string present_surface(Surface& surface) {
         if (!from) {
             return sdl_error_text();
         }
-        int rc = SDL_BlitSurface(from, nullptr, target, nullptr);
+        int rc = 0;
+        if (whole) {
+            rc = SDL_BlitSurface(from, nullptr, target, nullptr);
+        }
+        for (int i = 0; !whole && i < count && rc == 0; ++i) {
+            SDL_Rect to = rects[i];  // the blit may change its destination
+            rc = SDL_BlitSurface(from, &rects[i], target, &to);
+        }
         SDL_FreeSurface(from);
         if (rc != 0) {
             return sdl_error_text();
         }
     }
     s.direct = nullptr;
-    if (SDL_UpdateWindowSurface(win) != 0) {
+    if (whole ? SDL_UpdateWindowSurface(win) != 0
+              : count > 0 && SDL_UpdateWindowSurfaceRects(win, rects, count) != 0) {
         return sdl_error_text();
     }
+    s.shown = true;
+    s.shown_target = target;
+    s.shown_pixels = target->pixels;
+    if (whole) {
+        s.window->spoilt = false;
+    }
     return {};
+}
+
+}  // namespace
+
+std::string present_surface(Surface& surface) { return present_parts(*surface, true, nullptr, 0); }
+
+bool surface_holds_last_present(Surface& surface) {
+    SurfaceImpl& s = *surface;
+    if (!s.shown || s.window->spoilt) {
+        return false;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(s.window->sdl);
+    return target && target == s.shown_target && target->pixels == s.shown_pixels &&
+           static_cast<uint32_t>(target->w) == s.width && static_cast<uint32_t>(target->h) == s.height &&
+           (!s.direct || s.direct == target->pixels);
+}
+
+std::string present_surface_rects(Surface& surface, std::span<const SurfaceRect> rects) {
+    std::vector<SDL_Rect> parts;
+    parts.reserve(rects.size());
+    for (const SurfaceRect& r : rects) {
+        parts.push_back(SDL_Rect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+                                 static_cast<int>(r.h)});
+    }
+    return present_parts(*surface, false, parts.data(), static_cast<int>(parts.size()));
 }
 
 Expected<EventLoopPtr> create_event_loop() {
@@ -350,6 +431,7 @@ Expected<EventLoopPtr> create_event_loop() {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         return Expected<EventLoopPtr>::failure(sdl_error_text());
     }
+    SDL_AddEventWatch(note_spoilt_picture, nullptr);
     g_loop_created = true;
     sdl_acquire();
     return Expected<EventLoopPtr>::success(EventLoopPtr(new EventLoop));
@@ -409,6 +491,7 @@ Expected<Window> create_window(EventLoop& loop, const WindowAttributes& attribut
     window->sdl = sdl;
     window->id = SDL_GetWindowID(sdl);
     window->loop = &loop;
+    SDL_SetWindowData(sdl, "tidewick", window.get());
     if (loop.first_window == 0) {
         loop.first_window = window->id;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,23 @@ uint32_t* surface_buffer(Surface& surface);
 inline constexpr uint64_t MAX_SURFACE_BYTES = 0x7FFFFFFF;
 // Empty text on success.
 std::string present_surface(Surface& surface);
+
+// A part of a surface, in pixels.
+struct SurfaceRect {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t w = 0;
+    uint32_t h = 0;
+};
+// Whether the buffer surface_buffer gave still holds every pixel of the
+// last present and the window still shows them all, so that only what
+// changed since need be written and shown. False before the first present,
+// after a failed one, and once the buffer may have been lost or replaced
+// or the window's picture spoilt (a resize, being covered or minimised).
+bool surface_holds_last_present(Surface& surface);
+// Presents only these parts of the buffer; the window keeps the rest.
+// Empty text on success.
+std::string present_surface_rects(Surface& surface, std::span<const SurfaceRect> rects);
 
 struct EventLoop;
 struct EventLoopDeleter {

@@ -52,3 +52,9 @@ std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t mon
     uint32_t k = std::max<uint32_t>(1, std::min(monitor_width / 800, monitor_height / 600));
     return {640 * k, 480 * k};
 }
+
+bool present_changes_only(const ShownFrame& shown, uint64_t frame, size_t canvas_width, size_t canvas_height,
+                          uint32_t width, uint32_t height, bool surface_kept) {
+    return surface_kept && shown.valid && shown.frame + 1 == frame && shown.canvas_width == canvas_width &&
+           shown.canvas_height == canvas_height && shown.width == width && shown.height == height;
+}

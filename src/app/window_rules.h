@@ -38,6 +38,23 @@ bool saver_input_ends_run(Instant started, std::optional<CursorPosition>& first_
 // no side of 2^31 or more, and its 4-byte pixels within MAX_SURFACE_BYTES.
 bool paintable_size(uint32_t width, uint32_t height);
 
+// The frame that the main window's surface was last given whole or in part.
+struct ShownFrame {
+    bool valid = false;
+    uint64_t frame = 0;  // the canvas's frame number
+    size_t canvas_width = 0;
+    size_t canvas_height = 0;
+    uint32_t width = 0;  // the surface's
+    uint32_t height = 0;
+};
+
+// Whether the present of this frame may copy and show only the tiles it
+// and the frame before painted: the surface still holds what it was given
+// last, and that was the frame just before on the same canvas, at the same
+// sizes. Otherwise the whole picture, bars included.
+bool present_changes_only(const ShownFrame& shown, uint64_t frame, size_t canvas_width, size_t canvas_height,
+                          uint32_t width, uint32_t height, bool surface_kept);
+
 // The windowed main window: 640 k x 480 k with k from the primary monitor.
 std::pair<uint32_t, uint32_t> windowed_size(uint32_t monitor_width, uint32_t monitor_height);
 

@@ -15,6 +15,8 @@
 
 #include "app/app.h"
 #include "app/window_rules.h"
+#include "gfx/engine/png.h"
+#include "gfx/picture/frame.h"
 #include "script/default_scenes.h"
 #include "script/parser.h"
 
@@ -276,6 +278,12 @@ struct SurfaceImpl {
     uint32_t height = 0;
     std::vector<uint32_t> pixels;
     int presents = 0;
+    // As a real surface: the buffer and the window keep what was given
+    // until a resize or until the test spoils them.
+    bool holds_last = false;
+    std::vector<uint32_t> shown;  // what the window shows
+    std::vector<SurfaceRect> last_rects;
+    bool last_whole = false;
 };
 
 struct EventLoop {
@@ -330,12 +338,32 @@ void resize_surface(Surface& surface, uint32_t width, uint32_t height) {
     if (uint64_t(width) * height * 4 <= MAX_SURFACE_BYTES) {
         surface->pixels.assign(static_cast<size_t>(width) * height, 0xDEADBEEF);
     }
+    surface->shown.assign(surface->pixels.size(), 0xDEADBEEF);
+    surface->holds_last = false;
 }
 uint32_t* surface_buffer(Surface& surface) {
     return shell.no_memory || surface->pixels.empty() ? nullptr : surface->pixels.data();
 }
 std::string present_surface(Surface& surface) {
     ++surface->presents;
+    surface->shown = surface->pixels;
+    surface->holds_last = true;
+    surface->last_whole = true;
+    surface->last_rects.clear();
+    return {};
+}
+bool surface_holds_last_present(Surface& surface) { return surface->holds_last; }
+std::string present_surface_rects(Surface& surface, std::span<const SurfaceRect> rects) {
+    ++surface->presents;
+    for (const SurfaceRect& r : rects) {
+        for (uint32_t y = r.y; y < r.y + r.h; ++y) {
+            const size_t at = static_cast<size_t>(y) * surface->width + r.x;
+            std::copy(surface->pixels.begin() + long(at), surface->pixels.begin() + long(at + r.w),
+                      surface->shown.begin() + long(at));
+        }
+    }
+    surface->last_whole = false;
+    surface->last_rects.assign(rects.begin(), rects.end());
     return {};
 }
 
@@ -594,6 +622,87 @@ TEST_F(AppRun, WindowWithoutRoomForItsPixelsSkipsFramesUntilItFits) {
         ASSERT_EQ(s.pixels.size(), 600000u) << c.what;
         EXPECT_EQ(s.pixels[300 * 1000 + 50], 0u) << c.what << ": the bar";
         EXPECT_NE(s.pixels[300 * 1000 + 500], 0xDEADBEEFu) << c.what << ": the picture";
+    }
+}
+
+// Whatever happens to the window, what it shows after each present is the
+// whole centred copy of the frame, while from frame to frame only the
+// changed parts are copied and shown.
+TEST_F(AppRun, EveryPresentShowsTheWholePictureThoughMostCopyOnlyWhatChanged) {
+    App& app = make(false, false);
+    app.open_windows(loop_);
+    WindowImpl& w = created(0);
+    w.width = 1000;
+    w.height = 600;
+    int partial = 0;
+    auto frame = [&](const char* what) -> bool {
+        app.tick();
+        app.redraw();
+        const SurfaceImpl& s = *app.surface->get();
+        std::vector<uint32_t> whole(static_cast<size_t>(w.width) * w.height);
+        blit_centred(app.canvas, whole, w.width, w.height);
+        if (s.shown != whole) ADD_FAILURE() << what << ": the window does not show the whole picture";
+        if (!s.last_whole) {
+            size_t area = 0;
+            for (const SurfaceRect& r : s.last_rects) area += static_cast<size_t>(r.w) * r.h;
+            // Right after the scenery was painted the whole picture changed.
+            partial += area < whole.size();
+        }
+        return s.last_whole;
+    };
+    struct Step {
+        const char* what;
+        void (*before)(App&, WindowImpl&, SurfaceImpl&);
+        bool whole;  // the present after it must be whole
+    };
+    const Step steps[] = {
+        {"the first frame", [](App&, WindowImpl&, SurfaceImpl&) {}, true},
+        {"the next frame", [](App&, WindowImpl&, SurfaceImpl&) {}, false},
+        {"the buffer lost", [](App&, WindowImpl&, SurfaceImpl& s) {
+             s.holds_last = false;
+             std::fill(s.pixels.begin(), s.pixels.end(), 0x123456u);
+             std::fill(s.shown.begin(), s.shown.end(), 0x654321u);
+         }, true},
+        {"wider, the same canvas, wider bars", [](App&, WindowImpl& win, SurfaceImpl&) { win.width = 1100; }, true},
+        {"a frame drawn but never shown", [](App& a, WindowImpl&, SurfaceImpl&) { draw_frame(a.world, a.canvas); },
+         true},
+        {"a new canvas", [](App&, WindowImpl& win, SurfaceImpl&) { win.width = 640, win.height = 480; }, true},
+    };
+    for (const Step& step : steps) {
+        step.before(app, w, *app.surface->get());
+        EXPECT_EQ(frame(step.what), step.whole) << step.what;
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(frame(step.what)) << step.what << ", frame " << i << " after";
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GE(partial, 25);
+}
+
+TEST(PresentChangesOnly, OnlyRightAfterTheFrameBeforeAtTheSameSizesOnAKeptSurface) {
+    const ShownFrame shown{true, 41, 800, 600, 1000, 600};
+    struct Case {
+        const char* what;
+        ShownFrame shown;
+        uint64_t frame;
+        size_t cw, ch;
+        uint32_t w, h;
+        bool kept;
+        bool want;
+    };
+    const Case cases[] = {
+        {"the next frame", shown, 42, 800, 600, 1000, 600, true, true},
+        {"the surface lost its picture", shown, 42, 800, 600, 1000, 600, false, false},
+        {"nothing shown yet", ShownFrame{}, 1, 800, 600, 1000, 600, true, false},
+        {"a frame left out", shown, 43, 800, 600, 1000, 600, true, false},
+        {"the same frame again", shown, 41, 800, 600, 1000, 600, true, false},
+        {"another canvas size", shown, 42, 640, 480, 1000, 600, true, false},
+        {"another window width", shown, 42, 800, 600, 1100, 600, true, false},
+        {"another window height", shown, 42, 800, 600, 1000, 601, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(present_changes_only(c.shown, c.frame, c.cw, c.ch, c.w, c.h, c.kept), c.want) << c.what;
     }
 }
 

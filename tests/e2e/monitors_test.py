@@ -334,6 +334,12 @@ class CoverWindowsOnTwoMonitors(unittest.TestCase):
                 bad.append("the other monitor is not black")
             return not bad
         self.assertTrue(wt.wait_until(shown, 15.0, 0.2), "; ".join(bad))
+        # The picture stays whole while the cover windows are shown and
+        # focus moves: a part left unpainted would differ from it later.
+        reference = self.display.screenshot()
+        time.sleep(1.0)
+        share = wt.dense_mismatch_share(self.display.screenshot(), reference, SCREEN_WIDTH, PRIMARY)
+        self.assertLess(share, 0.06, "%.0f %% of the picture changed in a second" % (100 * share))
 
     def cover_run(self, options, end, managed=False):
         """Runs with these options on the two monitors, checks the windows,

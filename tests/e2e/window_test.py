@@ -164,6 +164,44 @@ class Display:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+class CoveringWindow:
+    """A plain X window of another client over part of the screen while the
+    block runs, its own picture white."""
+
+    def __init__(self, display, x, y, w, h):
+        import ctypes
+        import ctypes.util
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.d = self.x11.XOpenDisplay(display.name.encode())
+        if not self.d:
+            raise AssertionError("cannot connect to " + display.name)
+        root = self.x11.XDefaultRootWindow(self.d)
+        self.window = self.x11.XCreateSimpleWindow(self.d, root, x, y, w, h, 0, 0, 0xFFFFFF)
+
+    def __enter__(self):
+        self.x11.XMapRaised(self.d, self.window)
+        self.x11.XSync(self.d, 0)
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XDestroyWindow(self.d, self.window)
+        self.x11.XSync(self.d, 0)
+        self.x11.XCloseDisplay(self.d)
+        return False
+
+
 class Run:
     """The program started against a display, with its own config folder."""
 
@@ -238,6 +276,17 @@ def picture_mismatches(screen, screen_width, frame, box):
         if not close_to(got, want):
             bad.append("at (%d, %d): shown %s, headless %s" % (px, py, got, want))
     return bad
+
+
+def dense_mismatch_share(screen, other, screen_width, box, step=16):
+    """The share of points of a grid over box (x, y, w, h) where two
+    screenshots differ: a part of the window left stale or unpainted shows
+    as a large share, things moving about as a small one."""
+    x, y, w, h = box
+    points = [(px, py) for py in range(y + step // 2, y + h, step) for px in range(x + step // 2, x + w, step)]
+    bad = sum(1 for px, py in points
+              if not close_to(pixel(screen, screen_width, px, py), pixel(other, screen_width, px, py)))
+    return bad / len(points)
 
 
 def pixel(screen, screen_width, x, y):
@@ -382,6 +431,57 @@ class WindowRun(unittest.TestCase):
         status, _, err = run.wait()
         self.assertEqual(status, 0, err)
         self.assertEqual(err, "")
+
+    def test_picture_stays_whole_after_a_resize_a_minimise_and_a_covering_window(self):
+        # Each of these loses the window's picture or its surface; the frame
+        # after must show the whole picture again, not only what changed.
+        run = self.start("--time", "1200", "--weather", "calm")
+        wid = self.display.wait_window()
+        box = self.wait_painted(wid)
+        frame = headless_frame("--time", "1200", "--weather", "calm")
+        width = self.display.width
+        reference = []
+
+        def settled():
+            """The picture matches the headless frame at the probes; then a
+            screenshot of it is the reference for the whole window."""
+            screen = self.display.screenshot()
+            if picture_mismatches(screen, width, frame, box):
+                return False
+            reference[:] = [screen]
+            return True
+
+        def whole_again(what):
+            shares = []
+
+            def whole():
+                share = dense_mismatch_share(self.display.screenshot(), reference[0], width, box)
+                shares.append(share)
+                return share < 0.06
+            self.assertTrue(wait_until(whole, 10.0, 0.2),
+                            "%s: %.0f %% of the window differs from before" % (what, 100 * min(shares)))
+
+        self.assertTrue(wait_until(settled, 15.0, 0.2))
+        w, h = box[2], box[3]
+        self.display.xdotool("windowsize", wid, "700", "500")
+        self.assertTrue(wait_until(lambda: (self.display.geometry(wid) or (0, 0, 0, 0))[2:] == (700, 500)))
+        time.sleep(0.5)
+        self.display.xdotool("windowsize", wid, str(w), str(h))
+        self.assertTrue(wait_until(lambda: self.display.geometry(wid) == box))
+        whole_again("after a resize and back")
+
+        # Minimised, as a window manager does it: unmapped, then mapped again.
+        self.display.xdotool("windowunmap", "--sync", wid)
+        time.sleep(0.5)
+        self.display.xdotool("windowmap", "--sync", wid)
+        whole_again("after a minimise and restore")
+
+        with CoveringWindow(self.display, box[0] + 100, box[1] + 100, w - 200, h - 200):
+            time.sleep(0.5)
+        whole_again("after a window covered it")
+
+        self.display.xdotool("key", "--window", wid, "Escape")
+        self.assertEqual(run.wait()[0], 0)
 
     def test_saver_measures_moves_from_the_first_reported_position(self):
         run = self.start("--saver")

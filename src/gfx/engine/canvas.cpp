@@ -81,6 +81,10 @@ std::optional<Canvas> Canvas::try_create(size_t target_width, size_t target_heig
         c.width = fit.width;
         c.height = fit.height;
         c.scale = fit.scale;
+        // Nothing is known about what was shown before.
+        reset_tiles(c.painted, c.width, c.height, true);
+        reset_tiles(c.painted_before, c.width, c.height, true);
+        reset_tiles(c.solid, c.width, c.height, false);
         return c;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include "gfx/engine/tiles.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -44,6 +47,17 @@ struct Canvas {
     float clip_bottom = 480.0f;
     bool mask_test = false;
     MaskMode mask_mode = MaskMode::Keep;
+    // The tiles painted since the frame began, and those the frame before
+    // painted. Outside them the pixels equal the scenery cache, so a frame
+    // restores only those, and a window copies only what either painted.
+    // The rasteriser marks every fill; code that writes pixels another way
+    // marks what it writes (mark_painted_rows, mark_painted_all).
+    TileMap painted;
+    TileMap painted_before;
+    // Tiles where the scenery mask is 255 throughout, which no fill behind
+    // the scenery changes; made with the mask.
+    TileMap solid;
+    uint64_t frame = 0;  // frames begun on this canvas
 
     // The canvas fitted to a target size in pixels. Aborts when the lists
     // cannot be allocated.
@@ -61,6 +75,19 @@ struct CanvasFit {
     float scale = 1.0f;
 };
 CanvasFit fit_canvas(size_t target_width, size_t target_height);
+
+// Pixels written past the rasteriser: whole rows from r0 to r1 - 1, or
+// the whole picture.
+inline void mark_painted_rows(Canvas& canvas, size_t r0, size_t r1) {
+    mark_tile_rect(canvas.painted, 0, r0, canvas.width, r1);
+}
+inline void mark_painted_all(Canvas& canvas) { mark_all_tiles(canvas.painted); }
+
+// What a fill of the outline over pixel rows r0 to r1 - 1 can paint.
+template <class P>
+void mark_fill(Canvas& canvas, std::span<const P> points, size_t r0, size_t r1) {
+    mark_outline(canvas.painted, points, canvas.scale, r0, r1, canvas.mask_test ? &canvas.solid : nullptr);
+}
 
 // Each channel (a * (256 - w) + b * w) >> 8, w in 0..256; top byte 0.
 inline Colour mix_colour(Colour a, Colour b, uint32_t w) {

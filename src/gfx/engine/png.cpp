@@ -406,3 +406,41 @@ void blit_centred(const Canvas& canvas, std::span<uint32_t> buffer, size_t width
         std::copy(src, src + w, buffer.data() + (y0 + r) * width + x0);
     }
 }
+
+std::vector<TileRect> blit_changed(const Canvas& canvas, std::span<uint32_t> buffer, size_t width, size_t height) {
+    size_t needed = 0;
+    if (__builtin_mul_overflow(width, height, &needed) || buffer.size() < needed) {
+        blit_centred(canvas, buffer, width, height);  // only blackens
+        return {};
+    }
+    if (canvas.pixels.size() != canvas.width * canvas.height) {
+        blit_centred(canvas, buffer, width, height);
+        return {TileRect{0, 0, width, height}};
+    }
+    const size_t w = std::min(canvas.width, width);
+    const size_t h = std::min(canvas.height, height);
+    if (h == 0 || w == 0) return {};
+    const size_t x0 = (width - w) / 2;
+    const size_t y0 = (height - h) / 2;
+    const TileMap& now = canvas.painted;
+    const TileMap& before = canvas.painted_before;
+    if (painted_share(now, before, canvas.width, canvas.height) > whole_share(canvas.pixels.size())) {
+        // The bars stay as they are.
+        if (w == width && w == canvas.width) {
+            std::copy(canvas.pixels.begin(), canvas.pixels.begin() + long(w * h), buffer.begin() + long(y0 * width));
+            return {TileRect{x0, y0, w, h}};
+        }
+        for (size_t y = 0; y < h; ++y) {
+            const Colour* src = canvas.pixels.data() + y * canvas.width;
+            std::copy(src, src + w, buffer.data() + (y0 + y) * width + x0);
+        }
+        return {TileRect{x0, y0, w, h}};
+    }
+    copy_tile_runs(now, before, PixelCopy{canvas.pixels.data(), canvas.width, buffer.data() + y0 * width + x0, width, w, h});
+    std::vector<TileRect> rects;
+    for (const TileRect& r : tile_rects(now, before, canvas.width, canvas.height)) {
+        if (r.x >= w || r.y >= h) continue;
+        rects.push_back(TileRect{x0 + r.x, y0 + r.y, std::min(r.w, w - r.x), std::min(r.h, h - r.y)});
+    }
+    return rects;
+}

@@ -27,3 +27,9 @@ uint32_t adler32(std::span<const uint8_t> bytes);
 // between black bars. A buffer shorter than width x height is only
 // blackened, never written past its end.
 void blit_centred(const Canvas& canvas, std::span<uint32_t> buffer, size_t width, size_t height);
+
+// blit_centred into a buffer that already holds blit_centred of the frame
+// before on this canvas: only the tiles painted in this frame or in that
+// one are copied. Gives the rectangles of the buffer it wrote, which are
+// all that changed.
+std::vector<TileRect> blit_changed(const Canvas& canvas, std::span<uint32_t> buffer, size_t width, size_t height);

@@ -45,6 +45,9 @@ void rasterise_polygon(Canvas& canvas, std::span<const Point> points, PerPixel&&
     if (std::isinf(shape.min_y) || std::isinf(shape.max_y)) return;
     const PaintedRows rows = painted_rows(canvas, shape);
     if (rows.r0 >= rows.r1) return;
+    // The tiles these rows can paint, for the next frame's restore and the
+    // window's copy.
+    mark_fill(canvas, points, rows.r0, rows.r1);
     const size_t width = canvas.width;
     const float fwidth = float(width);
     const ShapeColumns cols = shape_columns(edges, shape, width);

@@ -329,6 +329,7 @@ void fill_gradient_rows(Canvas& canvas, float y0, float y1, const ColourStop* st
     float span = y1 - y0;
     if (!(span >= 0.000001f)) span = 0.000001f;
     const size_t w = canvas.width;
+    mark_painted_rows(canvas, r0, r1);
     for (size_t r = r0; r < r1; ++r) {
         const float t = (((float(r) + 0.5f) / canvas.scale) - y0) / span;
         const Colour c = shade_colour(canvas, gradient_colour(std::span<const ColourStop>(stops, count), t));

@@ -1,5 +1,7 @@
 #include "gfx/picture/frame.h"
 
+#include <utility>
+
 #include "gfx/picture/layers.h"
 #include "gfx/picture/scenery.h"
 #include "world/world.h"
@@ -17,11 +19,27 @@ FrameSetup begin_frame(const World& world, Canvas& canvas) {
     canvas.mask_mode = MaskMode::Keep;
     canvas.clip_bottom = 480.0f;
     canvas.tint = s.tint;
+    ++canvas.frame;
+    // This frame's record starts empty; the last frame's is kept for the
+    // window, which copies what either of them painted.
+    std::swap(canvas.painted, canvas.painted_before);
+    const TileMap& before = canvas.painted_before;
     if (canvas.scenery_key == s.scenery_key && canvas.scenery_cache.size() == canvas.pixels.size()) {
-        // The mask is still the one the last scenery painting made.
-        canvas.pixels = canvas.scenery_cache;
+        // The mask is still the one the last scenery painting made. Outside
+        // the tiles the last frame painted the pixels are the cache's already.
+        if (canvas.pixels.size() != canvas.width * canvas.height ||
+            painted_share(before, before, canvas.width, canvas.height) > whole_share(canvas.pixels.size())) {
+            canvas.pixels = canvas.scenery_cache;
+        } else {
+            copy_tile_runs(before, before,
+                           PixelCopy{canvas.scenery_cache.data(), canvas.width, canvas.pixels.data(), canvas.width,
+                                     canvas.width, canvas.height});
+        }
+        reset_tiles(canvas.painted, canvas.width, canvas.height, false);
     } else {
+        reset_tiles(canvas.painted, canvas.width, canvas.height, true);
         draw_scenery(world, canvas, s.palette, s.tint);
+        mark_solid_tiles(canvas.solid, canvas.mask.data(), canvas.width, canvas.height);
         canvas.scenery_cache = canvas.pixels;
         canvas.scenery_key = s.scenery_key;
         s.scenery_painted = true;

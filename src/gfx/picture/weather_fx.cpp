@@ -323,6 +323,7 @@ void draw_rain(const World& world, Canvas& canvas, Colour colour) {
 // (c * 141 + 255 * 115) >> 8. That fits in 16 bits, so the whole canvas
 // goes through 16-bit lanes eight channels at a time; the top byte is 0.
 void flash_canvas(Canvas& canvas) {
+    mark_painted_all(canvas);
     Colour* p = canvas.pixels.data();
     const size_t n = canvas.pixels.size();
     size_t i = 0;
