@@ -8,11 +8,14 @@
 #endif
 
 void reset_tiles(TileMap& map, size_t width, size_t height, bool all) {
-    if (!tiles_fit(map, width, height) || map.lo.size() != (height + TILE - 1) / TILE) {
+    const size_t side = tile_side(width, height);
+    if (!tiles_fit(map, width, height) || map.side != side || map.lo.size() != (height + side - 1) / side) {
         map.width = width;
         map.height = height;
-        map.cols = (width + TILE - 1) / TILE;
-        map.rows = (height + TILE - 1) / TILE;
+        map.side = side;
+        map.shift = size_t(__builtin_ctzll(side));
+        map.cols = (width + side - 1) / side;
+        map.rows = (height + side - 1) / side;
         map.words = (map.cols + 63) / 64;
         map.bits.assign(map.words * map.rows, 0);
         map.lo.assign(map.rows, 0.0f);
@@ -43,18 +46,18 @@ void set_bits(uint64_t* row, size_t c0, size_t c1, const uint64_t* skip = nullpt
 }
 
 // A pixel column as a tile column: cut to the picture, not a number as 0.
-size_t tile_col(float x, size_t width) {
+size_t tile_col(float x, size_t width, size_t shift) {
     if (!(x > 0.0f)) return 0;
-    if (!(x < float(width))) return (width - 1) / TILE;
-    return std::min(size_t(x), width - 1) / TILE;
+    if (!(x < float(width))) return (width - 1) >> shift;
+    return std::min(size_t(x), width - 1) >> shift;
 }
 
 }  // namespace
 
 void mark_tile_span(TileMap& map, size_t t, float lo, float hi, const TileMap* skip) {
     if (map.all || t >= map.rows || map.cols == 0) return;
-    const size_t c0 = tile_col(lo, map.width);
-    const size_t c1 = tile_col(hi, map.width);
+    const size_t c0 = tile_col(lo, map.width, map.shift);
+    const size_t c1 = tile_col(hi, map.width, map.shift);
     if (c0 > c1) return;
     const bool skipping = skip && !skip->all && tiles_fit(*skip, map.width, map.height);
     set_bits(map.bits.data() + t * map.words, c0, c1, skipping ? skip->bits.data() + t * map.words : nullptr);
@@ -62,12 +65,13 @@ void mark_tile_span(TileMap& map, size_t t, float lo, float hi, const TileMap* s
 
 void mark_solid_tiles(TileMap& map, const uint8_t* mask, size_t width, size_t height) {
     reset_tiles(map, width, height, false);
+    const size_t side = map.side;
     for (size_t t = 0; t < map.rows; ++t) {
         for (size_t c = 0; c < map.cols; ++c) {
-            const size_t x0 = c * TILE;
-            const size_t n = std::min(TILE, width - x0);
+            const size_t x0 = c * side;
+            const size_t n = std::min(side, width - x0);
             bool solid = true;
-            for (size_t y = t * TILE; solid && y < std::min((t + 1) * TILE, height); ++y) {
+            for (size_t y = t * side; solid && y < std::min((t + 1) * side, height); ++y) {
                 const uint8_t* m = mask + y * width + x0;
                 solid = std::all_of(m, m + n, [](uint8_t v) { return v == 255; });
             }
@@ -81,8 +85,8 @@ void mark_tile_rect(TileMap& map, size_t x0, size_t y0, size_t x1, size_t y1) {
     x1 = std::min(x1, map.width);
     y1 = std::min(y1, map.height);
     if (x0 >= x1 || y0 >= y1) return;
-    for (size_t t = y0 / TILE; t <= (y1 - 1) / TILE; ++t) {
-        set_bits(map.bits.data() + t * map.words, x0 / TILE, (x1 - 1) / TILE);
+    for (size_t t = y0 >> map.shift; t <= (y1 - 1) >> map.shift; ++t) {
+        set_bits(map.bits.data() + t * map.words, x0 >> map.shift, (x1 - 1) >> map.shift);
     }
 }
 
@@ -99,13 +103,39 @@ double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t he
     return a.cols * a.rows == 0 ? 1.0 : double(n) / double(a.cols * a.rows);
 }
 
-std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height) {
-    std::vector<TileRect> out;
-    if (width == 0 || height == 0) return out;
-    if (a.all || b.all || !tiles_fit(a, width, height) || !tiles_fit(b, width, height)) {
-        out.push_back(TileRect{0, 0, width, height});
-        return out;
+namespace {
+
+// The tiles painted in a or b (fitting the same picture) on tiles of the
+// larger side, a power of two: each is painted where any of its own is.
+TileMap joined_tiles(const TileMap& a, const TileMap& b, size_t side) {
+    TileMap m;
+    m.width = a.width;
+    m.height = a.height;
+    m.side = side;
+    m.shift = size_t(__builtin_ctzll(side));
+    m.cols = (a.width + side - 1) >> m.shift;
+    m.rows = (a.height + side - 1) >> m.shift;
+    m.words = (m.cols + 63) / 64;
+    m.all = false;
+    m.bits.assign(m.words * m.rows, 0);
+    const size_t k = m.shift - a.shift;
+    for (size_t t = 0; t < a.rows; ++t) {
+        uint64_t* to = m.bits.data() + (t >> k) * m.words;
+        for (size_t w = 0; w < a.words; ++w) {
+            uint64_t v = a.bits[t * a.words + w] | b.bits[t * a.words + w];
+            while (v != 0) {
+                const size_t c = ((w << 6) + size_t(__builtin_ctzll(v))) >> k;
+                to[c >> 6] |= uint64_t(1) << (c & 63);
+                v &= v - 1;
+            }
+        }
     }
+    return m;
+}
+
+// tile_rects of records that fit the picture.
+std::vector<TileRect> rects_of_runs(const TileMap& a, const TileMap& b, size_t width, size_t height) {
+    std::vector<TileRect> out;
     // The runs of the row of tiles before, as indices into out; a run of
     // this row with the same columns makes that rectangle taller.
     std::vector<size_t> before;
@@ -120,10 +150,10 @@ std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t widt
             row = t;
             k = 0;
         }
-        const size_t y = t * TILE;
-        const size_t h = std::min(TILE, height - y);
-        const size_t x = c0 * TILE;
-        const size_t w = std::min(c1 * TILE, width) - x;
+        const size_t y = t * a.side;
+        const size_t h = std::min(a.side, height - y);
+        const size_t x = c0 * a.side;
+        const size_t w = std::min(c1 * a.side, width) - x;
         while (k < before.size() && out[before[k]].x < x) ++k;
         const bool below = k < before.size() && out[before[k]].x == x && out[before[k]].w == w &&
                            out[before[k]].y + out[before[k]].h == y;
@@ -136,6 +166,19 @@ std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t widt
         }
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height) {
+    if (width == 0 || height == 0) return {};
+    if (a.all || b.all || !tiles_fit(a, width, height) || !tiles_fit(b, width, height) || a.side != b.side) {
+        return {TileRect{0, 0, width, height}};
+    }
+    if (a.side >= TILE) return rects_of_runs(a, b, width, height);
+    const TileMap m = joined_tiles(a, b, TILE);
+    if (painted_share(m, m, width, height) > whole_share(width * height)) return {TileRect{0, 0, width, height}};
+    return rects_of_runs(m, m, width, height);
 }
 
 void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream) {
@@ -177,8 +220,8 @@ void copy_tile_runs(const TileMap& a, const TileMap& b, const PixelCopy& copy) {
     const bool blocks = copy.from_stride == width && copy.to_stride == width;
     auto flush = [&] {
         if (n == 0) return;
-        const size_t y0 = row * TILE;
-        const size_t y1 = std::min((row + 1) * TILE, height);
+        const size_t y0 = row * a.side;
+        const size_t y1 = std::min((row + 1) * a.side, height);
         if (blocks && n == 2 && runs[0] == 0 && runs[1] == width) {
             // The whole row of tiles: one block.
             copy_pixels(copy.to + y0 * width, copy.from + y0 * width, (y1 - y0) * width, stream);
@@ -205,14 +248,14 @@ void copy_tile_runs(const TileMap& a, const TileMap& b, const PixelCopy& copy) {
         n = 0;
     };
     for_each_tile_run(a, b, [&](size_t t, size_t c0, size_t c1) {
-        const size_t x = c0 * TILE;
-        if (x >= width || t * TILE >= height) return;
+        const size_t x = c0 * a.side;
+        if (x >= width || t * a.side >= height) return;
         if (t != row || n == sizeof runs / sizeof runs[0]) {
             flush();
             row = t;
         }
         runs[n++] = x;
-        runs[n++] = std::min(c1 * TILE, width) - x;
+        runs[n++] = std::min(c1 * a.side, width) - x;
     });
     flush();
     if (stream) end_streamed_copies();

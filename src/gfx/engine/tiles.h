@@ -7,12 +7,27 @@
 #include <span>
 #include <vector>
 
-// Tile side in pixels.
+// Tile side in pixels of pictures that stay in the cache.
 inline constexpr size_t TILE = 32;
+
+// Pictures at least this large, too large for the cache to keep, stream
+// their partial copies.
+inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
+
+// The tile side of a width x height picture, a power of two. Finer tiles
+// leave more of the pixels a frame did not change out of its copies, but
+// split those into more, shorter runs: that pays only where every copied
+// byte comes from memory anyway, on pictures too large for the cache
+// (tiles of 8 there were slower again).
+inline size_t tile_side(size_t width, size_t height) {
+    return width * height * sizeof(uint32_t) >= STREAM_BYTES ? TILE / 2 : TILE;
+}
 
 struct TileMap {
     size_t width = 0;   // picture size in pixels the record is for
     size_t height = 0;
+    size_t side = TILE;  // tile side in pixels, tile_side of the size
+    size_t shift = 5;    // its log2: a pixel's tile is pixel >> shift
     size_t cols = 0;    // tiles across and down
     size_t rows = 0;
     size_t words = 0;   // 64-bit words per row of tiles
@@ -69,8 +84,9 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
         return;
     }
     if (skip && (skip->all || !tiles_fit(*skip, map.width, map.height))) skip = nullptr;
-    const size_t t0 = r0 / TILE;
-    const size_t t1 = (r1 - 1) / TILE;
+    const size_t shift = map.shift;
+    const size_t t0 = r0 >> shift;
+    const size_t t1 = (r1 - 1) >> shift;
     constexpr float BIG = 1.0e30f;
     auto finite = [](float v) { return v > -BIG && v < BIG; };
     if (t0 == t1) {
@@ -96,8 +112,8 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
         lo[t] = BIG;
         hi[t] = -BIG;
     }
-    const float top = float(t0 * TILE);
-    const float bottom = float((t1 + 1) * TILE);
+    const float top = float(t0 << shift);
+    const float bottom = float((t1 + 1) << shift);
     const size_t n = points.size();
     float ax = points[n - 1].x * scale;
     float ay = points[n - 1].y * scale;
@@ -111,8 +127,8 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
         const float ylo = ay < by ? ay : by;
         const float yhi = ay < by ? by : ay;
         if (yhi >= top && ylo < bottom) {
-            const size_t ta = ylo <= top ? t0 : size_t(ylo) / TILE;
-            const size_t tb = yhi >= bottom ? t1 : size_t(yhi) / TILE;
+            const size_t ta = ylo <= top ? t0 : size_t(ylo) >> shift;
+            const size_t tb = yhi >= bottom ? t1 : size_t(yhi) >> shift;
             if (ta == tb) {
                 const float xl = ax < bx ? ax : bx;
                 const float xh = ax < bx ? bx : ax;
@@ -123,8 +139,8 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
                 const float dx = bx - ax;
                 const float dy = by - ay;
                 for (size_t t = ta; t <= tb; ++t) {
-                    const float y0 = float(t * TILE) > ylo ? float(t * TILE) : ylo;
-                    const float y1 = float((t + 1) * TILE) < yhi ? float((t + 1) * TILE) : yhi;
+                    const float y0 = float(t << shift) > ylo ? float(t << shift) : ylo;
+                    const float y1 = float((t + 1) << shift) < yhi ? float((t + 1) << shift) : yhi;
                     const float x0 = ax + dx * ((y0 - ay) / dy);
                     const float x1 = ax + dx * ((y1 - ay) / dy);
                     const float xl = x0 < x1 ? x0 : x1;
@@ -194,10 +210,6 @@ void for_each_tile_run(const TileMap& a, const TileMap& b, F&& f) {
 // does not fit the picture or has all set.
 double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t height);
 
-// Pictures at least this large, too large for the cache to keep, stream
-// their partial copies.
-inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
-
 // Above this share of its tiles a frame's changes are copied as the whole
 // picture of this many pixels: a copy of a run waits for memory on each
 // of its rows, so scattered runs (rain all over) cost as much as one long
@@ -206,8 +218,12 @@ inline constexpr size_t STREAM_BYTES = size_t(16) << 20;
 inline double whole_share(size_t pixels) { return pixels * sizeof(uint32_t) >= STREAM_BYTES ? 0.25 : 0.45; }
 
 // The painted tiles of a and b together as rectangles of pixels cut to
-// the picture: the runs of each row, and runs of the same columns in
-// consecutive rows joined into one. A record that does not fit the
+// the picture, for a window to show: the runs of each row, and runs of
+// the same columns in consecutive rows joined into one. Finer tiles than
+// TILE are joined into tiles of TILE first, and above whole_share of
+// those the whole picture is given: each rectangle is a request of its
+// own to the window system, so the finer tiles would multiply them while
+// saving little of what is shown. A record that does not fit the
 // picture, or has all set, gives the whole picture.
 std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -42,7 +43,9 @@ void with_each_row_kind(Check&& check) {
 // rasteriser has of walking a row: outlines of every kind (tiny, wide,
 // self-crossing, many points, partly or wholly outside, cut by the clip,
 // with a point that is not a finite number), over open ground and behind
-// a mask with solid tiles, which stay unmarked.
+// a mask with solid tiles, which stay unmarked; on pictures with the
+// tiles of small pictures and on one large enough for finer tiles (there
+// a share of the outlines, to stay quick).
 TEST(TileMarks, NoFillChangesAPixelOutsideTheTilesItMarks) {
     std::mt19937 rng(7);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -71,11 +74,14 @@ TEST(TileMarks, NoFillChangesAPixelOutsideTheTilesItMarks) {
         size_t w, h;
         float clip;
         bool masked;
+        size_t step;  // every step-th outline, and the ones that are not finite
     };
-    const Size sizes[] = {{333, 250, 480.0f, false}, {700, 525, 300.0f, false}, {333, 250, 480.0f, true}};
+    const Size sizes[] = {{333, 250, 480.0f, false, 1}, {700, 525, 300.0f, false, 1}, {333, 250, 480.0f, true, 1},
+                          {2400, 1800, 300.0f, false, 11}, {2400, 1800, 480.0f, true, 11}};
     with_each_row_kind([&](const char* rows) {
         for (const Size& s : sizes) {
             Canvas canvas = Canvas::create(s.w, s.h);
+            ASSERT_EQ(canvas.painted.side, s.w * s.h * 4 >= STREAM_BYTES ? TILE / 2 : TILE);
             canvas.clip_bottom = s.clip;
             if (s.masked) {
                 // Solid scenery in a band of whole tiles and on a few pixels
@@ -90,6 +96,7 @@ TEST(TileMarks, NoFillChangesAPixelOutsideTheTilesItMarks) {
                 canvas.mask_test = true;
             }
             for (size_t k = 0; k < shapes.size(); ++k) {
+                if (k % s.step != 0 && k + 3 < shapes.size()) continue;
                 std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0u);
                 reset_tiles(canvas.painted, canvas.width, canvas.height, false);
                 fill_polygon(canvas, shapes[k], 0xFFFFFF, 1.0f);
@@ -97,7 +104,7 @@ TEST(TileMarks, NoFillChangesAPixelOutsideTheTilesItMarks) {
                     if (canvas.pixels[i] == 0) continue;
                     const size_t x = i % canvas.width;
                     const size_t y = i / canvas.width;
-                    ASSERT_TRUE(tile_painted(canvas.painted, x / TILE, y / TILE))
+                    ASSERT_TRUE(tile_painted(canvas.painted, x / canvas.painted.side, y / canvas.painted.side))
                         << rows << ", " << s.w << " x " << s.h << ", shape " << k << ", pixel " << x << ", " << y;
                 }
                 if (s.masked) {
@@ -153,8 +160,10 @@ TEST(TileRects, JoinTilesAlongRowsAndEqualRunsDownAndCutToThePicture) {
         TileMap a, b;
         reset_tiles(a, 300, 70, false);
         reset_tiles(b, 300, 70, false);
-        for (auto [col, row] : c.a) mark_tile_rect(a, col * TILE, row * TILE, col * TILE + 1, row * TILE + 1);
-        for (auto [col, row] : c.b) mark_tile_rect(b, col * TILE, row * TILE, col * TILE + 1, row * TILE + 1);
+        ASSERT_EQ(a.side, 32u);
+        const size_t side = a.side;
+        for (auto [col, row] : c.a) mark_tile_rect(a, col * side, row * side, col * side + 1, row * side + 1);
+        for (auto [col, row] : c.b) mark_tile_rect(b, col * side, row * side, col * side + 1, row * side + 1);
         EXPECT_EQ(tile_rects(a, b, 300, 70), c.want) << c.what;
         // The copy takes exactly the pixels of the rectangles, also into a
         // wider target.
@@ -206,14 +215,68 @@ TEST(TileRuns, CopyingThemMakesATargetThatDiffersInMarkedTilesEqual) {
             for (size_t col = 0; col < a.cols; ++col) {
                 if (std::uniform_int_distribution<size_t>(0, 99)(rng) >= share) continue;
                 TileMap& m = col % 2 ? a : b;
-                mark_tile_rect(m, col * TILE, t * TILE, col * TILE + 1, t * TILE + 1);
-                for (size_t y = t * TILE; y < std::min((t + 1) * TILE, c.h); ++y) {
-                    for (size_t x = col * TILE; x < std::min((col + 1) * TILE, c.w); ++x) to[y * c.stride + x] = 0;
+                const size_t side = m.side;
+                mark_tile_rect(m, col * side, t * side, col * side + 1, t * side + 1);
+                for (size_t y = t * side; y < std::min((t + 1) * side, c.h); ++y) {
+                    for (size_t x = col * side; x < std::min((col + 1) * side, c.w); ++x) to[y * c.stride + x] = 0;
                 }
             }
         }
         copy_tile_runs(a, b, PixelCopy{from.data(), c.w, to.data(), c.stride, c.w, c.h});
         EXPECT_TRUE(to == want) << c.w << " x " << c.h << " into rows of " << c.stride;
+    }
+}
+
+// A picture large enough for finer tiles is copied by those, but shown
+// on tiles of 32 (or whole, above whole_share of them), so that a window
+// gets about as many rectangles as before: the rectangles hold every
+// copied pixel, and the copy takes the fine tiles' pixels only. 2400 x
+// 1800 has 150 x 113 tiles of 16, the last row 8 pixels.
+TEST(TileRects, FineTilesOfALargePictureAreCopiedFineAndShownOnTilesOf32) {
+    using Cells = std::vector<std::pair<size_t, size_t>>;  // (col, row) of tiles of 16
+    constexpr size_t W = 2400, H = 1800;
+    Cells sparse;  // every fourth tile of every other row: half the tiles of 32
+    for (size_t row = 0; row < 113; row += 2) {
+        for (size_t col = 0; col < 150; col += 4) sparse.push_back({col, row});
+    }
+    struct Case {
+        const char* what;
+        Cells a, b;
+        std::vector<TileRect> want;
+        size_t copied;  // pixels
+    };
+    const Case cases[] = {
+        {"one tile", {{1, 1}}, {}, {{0, 0, 32, 32}}, 16 * 16},
+        {"two tiles in one of 32", {{2, 0}}, {{3, 1}}, {{32, 0, 32, 32}}, 2 * 16 * 16},
+        {"tiles of 32 a gap of one apart join, the copy stays apart", {{0, 0}}, {{4, 0}}, {{0, 0, 96, 32}},
+         2 * 16 * 16},
+        {"the last column and row, cut", {{149, 112}}, {}, {{2368, 1792, 32, 8}}, 16 * 8},
+        {"above whole_share of the tiles of 32", sparse, {}, {{0, 0, W, H}}, 38 * 16 * (56 * 16 + 8)},
+    };
+    std::vector<uint32_t> from(W * H);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(i + 1);
+    for (const Case& c : cases) {
+        TileMap a, b;
+        reset_tiles(a, W, H, false);
+        reset_tiles(b, W, H, false);
+        ASSERT_EQ(a.side, 16u);
+        for (auto [col, row] : c.a) mark_tile_rect(a, col * 16, row * 16, col * 16 + 1, row * 16 + 1);
+        for (auto [col, row] : c.b) mark_tile_rect(b, col * 16, row * 16, col * 16 + 1, row * 16 + 1);
+        const std::vector<TileRect> rects = tile_rects(a, b, W, H);
+        EXPECT_EQ(rects, c.want) << c.what;
+        std::vector<uint32_t> to(W * H, 0u);
+        copy_tile_runs(a, b, PixelCopy{from.data(), W, to.data(), W, W, H});
+        size_t copied = 0;
+        for (size_t i = 0; i < to.size(); ++i) {
+            if (to[i] == 0) continue;
+            ++copied;
+            const size_t x = i % W, y = i / W;
+            const bool shown = std::any_of(rects.begin(), rects.end(), [&](const TileRect& r) {
+                return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+            });
+            ASSERT_TRUE(shown && to[i] == from[i]) << c.what << ": pixel " << x << ", " << y;
+        }
+        EXPECT_EQ(copied, c.copied) << c.what;
     }
 }
 
@@ -231,6 +294,7 @@ TEST(BlitChanged, CopiesOnlyChangedTilesToWhereTheCentredCopyPutsThem) {
         {640, 480, 640, 480},    // the plain copy
         {640, 480, 600, 470},    // a buffer smaller than the picture
         {2600, 1700, 2600, 1700},  // large enough to be copied past the cache
+        {2900, 2000, 2900, 2000},  // large enough for finer tiles, shown on tiles of 32
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.buffer_w) + " x " + std::to_string(c.buffer_h);
@@ -239,10 +303,10 @@ TEST(BlitChanged, CopiesOnlyChangedTilesToWhereTheCentredCopyPutsThem) {
         std::vector<uint32_t> buffer(c.buffer_w * c.buffer_h);
         blit_centred(canvas, buffer, c.buffer_w, c.buffer_h);
 
-        // The frame before changed one tile, this frame two others.
+        // The frame before changed the tile of one pixel, this frame two others.
         reset_tiles(canvas.painted_before, canvas.width, canvas.height, false);
         reset_tiles(canvas.painted, canvas.width, canvas.height, false);
-        mark_tile_rect(canvas.painted_before, 40, 40, 41, 41);
+        mark_tile_rect(canvas.painted_before, 45, 50, 46, 51);
         mark_tile_rect(canvas.painted, 0, 0, 70, 1);
         const std::vector<std::pair<size_t, size_t>> changed = {{45, 50}, {0, 0}, {65, 10}};
         for (auto [x, y] : changed) canvas.pixels[y * canvas.width + x] ^= 0x808080u;

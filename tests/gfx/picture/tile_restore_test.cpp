@@ -165,6 +165,8 @@ TEST(TileRestore, RealRunsPaintTheFramesOfAWholeRestoreAndTheWindowKeepsUp) {
         // 1440 x 1080 between bars.
         {"1440: calm day, visitors", 1500, 1080, 17, Weather::Calm, 800, 0, true, 90, 0, 0, 0},
         {"1440: storm at dusk", 1500, 1080, 18, Weather::Storm, 1190, 20, false, 60, 0, 0, 0},
+        // 2400 x 1800, large enough for finer tiles.
+        {"2400: storm at night", 2400, 1800, 19, Weather::Storm, 1380, 0, false, 50, 0, 0, 0},
     };
     bool flashed = false;
     bool repainted = false;
