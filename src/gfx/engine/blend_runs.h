@@ -161,4 +161,10 @@ void blend_masked_run(Canvas& canvas, size_t i, size_t count, Colour colour, flo
 // with mask_test on and mask_mode Keep.
 void blend_masked_colours(Canvas& canvas, size_t i, const Colour* colours, size_t count, float a);
 
+// Each of the count pixels p from px becomes mix_colour(p, paint, w), w in
+// 0..256, whatever the mask: width pixels at a time (16, 8 or 4 where the
+// processor has them, as lane_width() reports; 1 for one by one), with
+// the same result for every count of lanes.
+void mix_all_toward(Colour* px, size_t count, Colour paint, uint32_t w, int width = lanes::lane_width());
+
 }  // namespace blend_runs

@@ -10,13 +10,10 @@
 #include <span>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "gfx/engine/blend_runs.h"
+#include "gfx/engine/shapes.h"
 #include "gfx/picture/figures.h"
 #include "gfx/picture/layers.h"
-#include "gfx/engine/shapes.h"
 #include "world/rng.h"
 #include "world/tick_time.h"
 #include "world/world.h"
@@ -319,27 +316,12 @@ void draw_rain(const World& world, Canvas& canvas, Colour colour) {
 }
 
 // Every pixel moves toward white, whatever the mask and the tint:
-// mix_colour(p, 0xffffff, 115), which for each channel c is
-// (c * 141 + 255 * 115) >> 8. That fits in 16 bits, so the whole canvas
-// goes through 16-bit lanes eight channels at a time; the top byte is 0.
+// mix_colour(p, 0xffffff, 115), as many pixels at a time as the processor
+// has lanes for, since this pass over the whole picture is most of a
+// lightning frame.
 void flash_canvas(Canvas& canvas) {
     mark_painted_all(canvas);
-    Colour* p = canvas.pixels.data();
-    const size_t n = canvas.pixels.size();
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(141);
-    const __m128i white = _mm_set1_epi16(255 * 115);
-    const __m128i colour_bytes = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), keep), white), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), keep), white), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_and_si128(_mm_packus_epi16(lo, hi), colour_bytes));
-    }
-#endif
-    for (; i < n; ++i) p[i] = mix_colour(p[i], 0xffffff, 115);
+    blend_runs::mix_all_toward(canvas.pixels.data(), canvas.pixels.size(), 0xffffff, 115);
 }
 
 void draw_lightning(const World& world, Canvas& canvas) {

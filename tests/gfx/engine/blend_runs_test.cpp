@@ -267,3 +267,38 @@ TEST(GlowRuns, RunIsThePixelByPixelGlow) {
 }
 
 }  // namespace
+
+// The whole-picture mix (the lightning's flash) at every count of lanes
+// the processor has: every pixel, top byte included, comes out as
+// mix_colour gives it, also in the tail past the last whole block, and
+// nothing past the end is touched.
+TEST(MixAllToward, IsMixColourOfEveryPixelAtEveryLaneCount) {
+    struct Case {
+        Colour paint;
+        uint32_t w;
+    };
+    const Case cases[] = {{0xffffff, 115}, {0xffffff, 0}, {0xffffff, 256}, {0x000000, 200},
+                          {0x123456, 1},   {0xff00ff, 255}, {0x80ff01, 128}};
+    std::vector<int> widths = {1};
+    for (int w : {4, 8, 16}) {
+        if (w <= lanes::lane_width()) widths.push_back(w);
+    }
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 40; ++n) counts.push_back(n);
+    counts.push_back(1000 + 13);
+    for (const int width : widths) {
+        for (const Case& c : cases) {
+            for (const size_t n : counts) {
+                std::vector<Colour> px(n + 16);
+                for (size_t i = 0; i < px.size(); ++i) px[i] = mix_bits(uint32_t(i * 977 + n));
+                const std::vector<Colour> before = px;
+                mix_all_toward(px.data(), n, c.paint, c.w, width);
+                for (size_t i = 0; i < px.size(); ++i) {
+                    const Colour want = i < n ? mix_colour(before[i], c.paint, c.w) : before[i];
+                    ASSERT_EQ(px[i], want) << "lanes " << width << " paint " << c.paint << " w " << c.w << " count "
+                                           << n << " at " << i;
+                }
+            }
+        }
+    }
+}
