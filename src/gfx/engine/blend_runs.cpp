@@ -5,23 +5,32 @@ namespace blend_runs {
 namespace {
 
 #ifdef TIDEWICK_WIDE_LANES
+#if defined(__GNUC__) && !defined(__clang__)
+// The compiler's own sixteen-lane headers draw a false warning of an
+// unset value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The whole blocks of sixteen, or eight, pixels; returns how many pixels
-// they took.
-SIXTEEN_LANES size_t mix_toward16(Colour* px, size_t count, lanes::MixToward f) {
+// they took. The paint and weight lanes are the same on every block.
+SIXTEEN_LANES size_t mix_toward16(Colour* px, size_t count, Colour paint, uint32_t w) {
     using namespace lanes;
-    const I16 keep = repeat16(f.keep);
-    const I16 add = repeat16(f.add);
+    const I16 paint_lanes = channel_lanes(splat16(int32_t(paint)));
+    const I16 weights = splat16(int32_t(w));
     size_t i = 0;
-    for (; i + 16 <= count; i += 16) store(px + i, mix_channels(load16(px + i), keep, add));
+    for (; i + 16 <= count; i += 16) store(px + i, mix_colours(load16(px + i), paint_lanes, weights));
     return i;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-EIGHT_LANES size_t mix_toward8(Colour* px, size_t count, lanes::MixToward f) {
+EIGHT_LANES size_t mix_toward8(Colour* px, size_t count, Colour paint, uint32_t w) {
     using namespace lanes;
-    const I8 keep = repeat8(f.keep);
-    const I8 add = repeat8(f.add);
+    const I8 paint_lanes = channel_lanes(splat8(int32_t(paint)));
+    const I8 weights = splat8(int32_t(w));
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) store(px + i, mix_channels(load8(px + i), keep, add));
+    for (; i + 8 <= count; i += 8) store(px + i, mix_colours(load8(px + i), paint_lanes, weights));
     return i;
 }
 #endif
@@ -32,15 +41,16 @@ void mix_all_toward(Colour* px, size_t count, Colour paint, uint32_t w, int widt
     size_t i = 0;
 #if defined(__SSE2__)
     if (width >= 4) {
-        const lanes::MixToward f = lanes::mix_toward_factors(paint, w);
 #ifdef TIDEWICK_WIDE_LANES
         if (width >= 16) {
-            i = mix_toward16(px, count, f);
+            i = mix_toward16(px, count, paint, w);
         } else if (width >= 8) {
-            i = mix_toward8(px, count, f);
+            i = mix_toward8(px, count, paint, w);
         }
 #endif
-        for (; i + 4 <= count; i += 4) store(px + i, lanes::mix_channels(lanes::load(px + i), f.keep, f.add));
+        const lanes::I4 paint_lanes = lanes::channel_lanes(lanes::splat(int32_t(paint)));
+        const lanes::I4 weights = lanes::splat(int32_t(w));
+        for (; i + 4 <= count; i += 4) store(px + i, lanes::mix_colours(lanes::load(px + i), paint_lanes, weights));
     }
 #endif
     for (; i < count; ++i) px[i] = mix_colour(px[i], paint, w);

@@ -162,32 +162,6 @@ LANES_INLINE I4 mix_colours(I4 old, I4 paint, I4 w) {
     return {_mm_packus_epi16(lo, hi)};
 }
 
-// Each channel c of four pixels as (c * keep + add) >> 8, keep and add
-// per channel in the sixteen-bit lanes of channel_lanes, as
-// mix_toward_factors makes them; every sum stays below 2^16.
-LANES_INLINE I4 mix_channels(I4 pixels, I4 keep, I4 add) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels.v, zero), keep.v), add.v), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels.v, zero), keep.v), add.v), 8);
-    return {_mm_packus_epi16(lo, hi)};
-}
-// The factors of mix_colour(p, paint, w) for any p, w in 0..256: 256 - w
-// and each channel of paint times w, both 0 for the top byte, which so
-// comes out 0.
-struct MixToward {
-    I4 keep;
-    I4 add;
-};
-LANES_INLINE MixToward mix_toward_factors(uint32_t paint, uint32_t w) {
-    const uint32_t k = 256u - w;
-    const uint32_t b = (paint & 0xFFu) * w;
-    const uint32_t g = ((paint >> 8) & 0xFFu) * w;
-    const uint32_t r = ((paint >> 16) & 0xFFu) * w;
-    const int32_t k2 = int32_t(k | k << 16);
-    const int32_t bg = int32_t(b | g << 16);
-    return {i4(k2, int32_t(k), k2, int32_t(k)), i4(bg, int32_t(r), bg, int32_t(r))};
-}
-
 // Keys of the IEEE total order of four floats, as total_order_key:
 // -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN compare as integers.
 // The same function turns a key back into its float.
@@ -294,18 +268,6 @@ LANES8_INLINE I8 mix_colours(I8 old, I8 paint, I8 w) {
     return {_mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF))};
 }
 
-// The same channel mix on eight pixels, keep and add of four pixels'
-// lanes repeated.
-LANES8_INLINE I8 repeat8(I4 a) { return {_mm256_broadcastsi128_si256(a.v)}; }
-LANES8_INLINE I8 mix_channels(I8 pixels, I8 keep, I8 add) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels.v, zero), keep.v), add.v), 8);
-    const __m256i hi =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels.v, zero), keep.v), add.v), 8);
-    return {_mm256_packus_epi16(lo, hi)};
-}
-
 struct F16 {
     __m512 v;
 };
@@ -369,18 +331,9 @@ LANES16_INLINE I16 mix_colours(I16 old, I16 paint, I16 w) {
     return {_mm512_and_si512(_mm512_packus_epi16(mlo, mhi), _mm512_set1_epi32(0x00FFFFFF))};
 }
 
-// The channel mix on sixteen pixels.
+// Sixteen pixels.
 LANES16_INLINE I16 load16(const uint32_t* p) { return {_mm512_loadu_si512(p)}; }
 LANES16_INLINE void store(uint32_t* p, I16 a) { _mm512_storeu_si512(p, a.v); }
-LANES16_INLINE I16 repeat16(I4 a) { return {_mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), a.v)}; }
-LANES16_INLINE I16 mix_channels(I16 pixels, I16 keep, I16 add) {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i lo =
-        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(pixels.v, zero), keep.v), add.v), 8);
-    const __m512i hi =
-        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(pixels.v, zero), keep.v), add.v), 8);
-    return {_mm512_packus_epi16(lo, hi)};
-}
 
 #endif  // TIDEWICK_WIDE_LANES
 
