@@ -13,7 +13,6 @@ void reset_tiles(TileMap& map, size_t width, size_t height, bool all) {
         map.width = width;
         map.height = height;
         map.side = side;
-        map.shift = size_t(__builtin_ctzll(side));
         map.cols = (width + side - 1) / side;
         map.rows = (height + side - 1) / side;
         map.words = (map.cols + 63) / 64;
@@ -56,8 +55,8 @@ size_t tile_col(float x, size_t width, size_t shift) {
 
 void mark_tile_span(TileMap& map, size_t t, float lo, float hi, const TileMap* skip) {
     if (map.all || t >= map.rows || map.cols == 0) return;
-    const size_t c0 = tile_col(lo, map.width, map.shift);
-    const size_t c1 = tile_col(hi, map.width, map.shift);
+    const size_t c0 = tile_col(lo, map.width, tile_shift(map));
+    const size_t c1 = tile_col(hi, map.width, tile_shift(map));
     if (c0 > c1) return;
     const bool skipping = skip && !skip->all && tiles_fit(*skip, map.width, map.height);
     set_bits(map.bits.data() + t * map.words, c0, c1, skipping ? skip->bits.data() + t * map.words : nullptr);
@@ -85,8 +84,9 @@ void mark_tile_rect(TileMap& map, size_t x0, size_t y0, size_t x1, size_t y1) {
     x1 = std::min(x1, map.width);
     y1 = std::min(y1, map.height);
     if (x0 >= x1 || y0 >= y1) return;
-    for (size_t t = y0 >> map.shift; t <= (y1 - 1) >> map.shift; ++t) {
-        set_bits(map.bits.data() + t * map.words, x0 >> map.shift, (x1 - 1) >> map.shift);
+    const size_t shift = tile_shift(map);
+    for (size_t t = y0 >> shift; t <= (y1 - 1) >> shift; ++t) {
+        set_bits(map.bits.data() + t * map.words, x0 >> shift, (x1 - 1) >> shift);
     }
 }
 
@@ -112,13 +112,12 @@ TileMap joined_tiles(const TileMap& a, const TileMap& b, size_t side) {
     m.width = a.width;
     m.height = a.height;
     m.side = side;
-    m.shift = size_t(__builtin_ctzll(side));
-    m.cols = (a.width + side - 1) >> m.shift;
-    m.rows = (a.height + side - 1) >> m.shift;
+    m.cols = (a.width + side - 1) / side;
+    m.rows = (a.height + side - 1) / side;
     m.words = (m.cols + 63) / 64;
     m.all = false;
     m.bits.assign(m.words * m.rows, 0);
-    const size_t k = m.shift - a.shift;
+    const size_t k = tile_shift(m) - tile_shift(a);
     for (size_t t = 0; t < a.rows; ++t) {
         uint64_t* to = m.bits.data() + (t >> k) * m.words;
         for (size_t w = 0; w < a.words; ++w) {

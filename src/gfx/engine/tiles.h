@@ -27,7 +27,6 @@ struct TileMap {
     size_t width = 0;   // picture size in pixels the record is for
     size_t height = 0;
     size_t side = TILE;  // tile side in pixels, tile_side of the size
-    size_t shift = 5;    // its log2: a pixel's tile is pixel >> shift
     size_t cols = 0;    // tiles across and down
     size_t rows = 0;
     size_t words = 0;   // 64-bit words per row of tiles
@@ -37,6 +36,9 @@ struct TileMap {
     std::vector<float> lo;
     std::vector<float> hi;
 };
+
+// The log2 of the tile side: a pixel's tile is pixel >> tile_shift(map).
+inline size_t tile_shift(const TileMap& map) { return size_t(__builtin_ctzll(map.side)); }
 
 // A rectangle of pixels [x, x + w) x [y, y + h).
 struct TileRect {
@@ -84,7 +86,7 @@ void mark_outline(TileMap& map, std::span<const P> points, float scale, size_t r
         return;
     }
     if (skip && (skip->all || !tiles_fit(*skip, map.width, map.height))) skip = nullptr;
-    const size_t shift = map.shift;
+    const size_t shift = tile_shift(map);
     const size_t t0 = r0 >> shift;
     const size_t t1 = (r1 - 1) >> shift;
     constexpr float BIG = 1.0e30f;
