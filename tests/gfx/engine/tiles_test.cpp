@@ -11,6 +11,7 @@
 
 #include "gfx/engine/png.h"
 #include "gfx/engine/raster.h"
+#include "gfx/engine/each_row_kind.h"
 
 namespace {
 
@@ -20,23 +21,6 @@ size_t count_marked(const TileMap& m) {
         for (size_t c = 0; c < m.cols; ++c) n += tile_painted(m, c, r);
     }
     return n;
-}
-
-// Runs the check with each way the rasteriser has of working out narrow
-// rows, as the rasteriser's own tests do.
-template <class Check>
-void with_each_row_kind(Check&& check) {
-#ifdef TIDEWICK_ROW_LANES
-    const int chosen = raster_detail::row_lanes;
-    for (int lanes : {0, 8, 16}) {
-        if (lanes > raster_detail::most_row_lanes()) continue;
-        raster_detail::row_lanes = lanes;
-        check(lanes == 0 ? "scratch rows" : lanes == 8 ? "eight lanes" : "sixteen lanes");
-    }
-    raster_detail::row_lanes = chosen;
-#else
-    check("scratch rows");
-#endif
 }
 
 // Every pixel a fill changes lies in a tile it marked, with each way the

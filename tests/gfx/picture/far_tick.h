@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "gfx/engine/canvas.h"
 
@@ -55,5 +58,22 @@ inline int largest_difference(const Canvas& a, const Canvas& b, Area area = {}) 
 
 // The ticks of months into a run that the tests look at.
 inline constexpr uint32_t MONTHS_ON[] = {60000000u, 300000000u};
+
+// That a motion of `rate` radians a tick, as painted(tick) paints it, moves
+// over ten ticks from `near`, and months on, from the tick in step with
+// `near`, paints for `ticks` ticks as it does from `near`, within two steps
+// of a channel over the area.
+template <class Paint>
+void expect_moves_as_on_the_first_day(Paint&& painted, double rate, const std::string& what, Area area = {},
+                                      uint32_t near = 1000, uint32_t ticks = 4) {
+    ASSERT_GT(largest_difference(painted(near), painted(near + 10), area), 8) << what;
+    for (const uint32_t from : MONTHS_ON) {
+        const uint32_t later = in_step_with(near, from, rate);
+        for (uint32_t k = 0; k < ticks; ++k) {
+            EXPECT_LE(largest_difference(painted(near + k), painted(later + k), area), 2)
+                << what << " at tick " << later + k;
+        }
+    }
+}
 
 }  // namespace far_tick

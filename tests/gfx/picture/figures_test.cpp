@@ -705,14 +705,8 @@ TEST(FigureMotion, MonthsIntoARunEachFigureMovesAsOnTheFirstDay) {
         return canvas;
     };
     for (const Case& c : cases) {
-        ASSERT_GT(far_tick::largest_difference(painted(c, 1001), painted(c, 1011)), 8) << c.what;
-        for (const uint32_t from : far_tick::MONTHS_ON) {
-            const uint32_t later = far_tick::in_step_with(1001, from, c.rate);
-            for (uint32_t k = 0; k < 6; ++k) {
-                EXPECT_LE(far_tick::largest_difference(painted(c, 1001 + k), painted(c, later + k)), 2)
-                    << c.what << " at tick " << later + k;
-            }
-        }
+        far_tick::expect_moves_as_on_the_first_day([&](uint32_t tick) { return painted(c, tick); }, c.rate, c.what,
+                                                   {}, 1001, 6);
     }
 }
 

@@ -321,14 +321,7 @@ TEST(ForegroundLayers, MonthsIntoARunTheVaneFlagAndWashingMoveAsOnTheFirstDay) {
         return canvas;
     };
     for (const Case& c : cases) {
-        ASSERT_GT(far_tick::largest_difference(painted(1000), painted(1010), c.area), 8) << c.what;
-        for (const uint32_t from : far_tick::MONTHS_ON) {
-            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
-            for (uint32_t k = 0; k < 4; ++k) {
-                EXPECT_LE(far_tick::largest_difference(painted(1000 + k), painted(later + k), c.area), 2)
-                    << c.what << " at tick " << later + k;
-            }
-        }
+        far_tick::expect_moves_as_on_the_first_day(painted, c.rate, c.what, c.area);
     }
 }
 

@@ -637,14 +637,7 @@ TEST(KeeperProps, MonthsIntoARunTheySwayAsOnTheFirstDay) {
             w.tick = tick;
             return painted(w, 4);
         };
-        ASSERT_GT(far_tick::largest_difference(keeper(1000), keeper(1010)), 8) << c.word;
-        for (const uint32_t from : far_tick::MONTHS_ON) {
-            const uint32_t later = far_tick::in_step_with(1000, from, c.rate);
-            for (uint32_t k = 0; k < 4; ++k) {
-                EXPECT_LE(far_tick::largest_difference(keeper(1000 + k), keeper(later + k)), 2)
-                    << c.word << " at tick " << later + k;
-            }
-        }
+        far_tick::expect_moves_as_on_the_first_day(keeper, c.rate, c.word);
     }
 }
 
