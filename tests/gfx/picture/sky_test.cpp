@@ -212,6 +212,17 @@ TEST(StarField, IsTheSameInTwoFramesOfOneTickAndMovesOnlyByItsTwinkle) {
     }
 }
 
+// Whether no other of the 130 stars lies within 3 units of star s, so
+// that its centre pixel is its own.
+bool star_alone(uint32_t s) {
+    const StarPlace st = star_place(s);
+    for (uint32_t o = 0; o < 130; ++o) {
+        const StarPlace ot = star_place(o);
+        if (o != s && std::fabs(ot.x - st.x) < 3.0f && std::fabs(ot.y - st.y) < 3.0f) return false;
+    }
+    return true;
+}
+
 TEST(StarField, CentresFollowTheTwinkleFadeAndColour) {
     // At 2880 x 2160 even the smallest star covers its centre pixel fully,
     // so the centre holds the star's colour at exactly its alpha.
@@ -229,12 +240,7 @@ TEST(StarField, CentresFollowTheTwinkleFadeAndColour) {
         size_t checked = 0;
         for (uint32_t s = 0; s < 130; ++s) {
             const StarPlace st = star_place(s);
-            bool alone = true;
-            for (uint32_t o = 0; o < 130; ++o) {
-                const StarPlace ot = star_place(o);
-                if (o != s && std::fabs(ot.x - st.x) < 3.0f && std::fabs(ot.y - st.y) < 3.0f) alone = false;
-            }
-            if (!alone) continue;
+            if (!star_alone(s)) continue;
             const uint32_t key = s * 0x9E3779B1u;
             const float twinkle = 0.55f + 0.45f * std::sin(40.0f * hash_unit(key ^ 0x83F7091Du) + t);
             const float alpha = (1.0f - st.y / 400.0f) * twinkle * n;
@@ -259,12 +265,7 @@ TEST(StarField, MonthsIntoARunTwinklesAsTheExactTickSays) {
         size_t checked = 0;
         for (uint32_t s = 0; s < 130; ++s) {
             const StarPlace st = star_place(s);
-            bool alone = true;
-            for (uint32_t o = 0; o < 130; ++o) {
-                const StarPlace ot = star_place(o);
-                if (o != s && std::fabs(ot.x - st.x) < 3.0f && std::fabs(ot.y - st.y) < 3.0f) alone = false;
-            }
-            if (!alone) continue;
+            if (!star_alone(s)) continue;
             const uint32_t key = s * 0x9E3779B1u;
             const double twinkle = 0.55 + 0.45 * std::sin(40.0 * double(hash_unit(key ^ 0x83F7091Du)) + t);
             const double alpha = (1.0 - double(st.y) / 400.0) * twinkle;
