@@ -7,16 +7,26 @@
 #include <immintrin.h>
 #endif
 
+namespace {
+
+// Makes map the empty record of a width x height picture in tiles of side.
+void shape_tiles(TileMap& map, size_t width, size_t height, size_t side) {
+    map.width = width;
+    map.height = height;
+    map.side = side;
+    map.cols = (width + side - 1) / side;
+    map.rows = (height + side - 1) / side;
+    map.words = (map.cols + 63) / 64;
+    map.all = false;
+    map.bits.assign(map.words * map.rows, 0);
+}
+
+}  // namespace
+
 void reset_tiles(TileMap& map, size_t width, size_t height, bool all) {
     const size_t side = tile_side(width, height);
     if (!tiles_fit(map, width, height) || map.side != side || map.lo.size() != (height + side - 1) / side) {
-        map.width = width;
-        map.height = height;
-        map.side = side;
-        map.cols = (width + side - 1) / side;
-        map.rows = (height + side - 1) / side;
-        map.words = (map.cols + 63) / 64;
-        map.bits.assign(map.words * map.rows, 0);
+        shape_tiles(map, width, height, side);
         map.lo.assign(map.rows, 0.0f);
         map.hi.assign(map.rows, 0.0f);
     } else {
@@ -109,14 +119,7 @@ namespace {
 // larger side, a power of two: each is painted where any of its own is.
 TileMap joined_tiles(const TileMap& a, const TileMap& b, size_t side) {
     TileMap m;
-    m.width = a.width;
-    m.height = a.height;
-    m.side = side;
-    m.cols = (a.width + side - 1) / side;
-    m.rows = (a.height + side - 1) / side;
-    m.words = (m.cols + 63) / 64;
-    m.all = false;
-    m.bits.assign(m.words * m.rows, 0);
+    shape_tiles(m, a.width, a.height, side);
     const size_t k = tile_shift(m) - tile_shift(a);
     for (size_t t = 0; t < a.rows; ++t) {
         uint64_t* to = m.bits.data() + (t >> k) * m.words;
