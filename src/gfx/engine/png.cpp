@@ -424,7 +424,7 @@ std::vector<TileRect> blit_changed(const Canvas& canvas, std::span<uint32_t> buf
     const size_t y0 = (height - h) / 2;
     const TileMap& now = canvas.painted;
     const TileMap& before = canvas.painted_before;
-    if (painted_share(now, before, canvas.width, canvas.height) > whole_share(canvas.pixels.size())) {
+    if (whole_copy_cheaper(now, before, canvas.width, canvas.height)) {
         // The bars stay as they are.
         if (w == width && w == canvas.width) {
             std::copy(canvas.pixels.begin(), canvas.pixels.begin() + long(w * h), buffer.begin() + long(y0 * width));

@@ -113,6 +113,32 @@ double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t he
     return a.cols * a.rows == 0 ? 1.0 : double(n) / double(a.cols * a.rows);
 }
 
+TileCopyWork tile_copy_work(const TileMap& a, const TileMap& b) {
+    TileCopyWork work;
+    for_each_tile_run(a, b, [&](size_t t, size_t c0, size_t c1) {
+        const size_t y0 = t * a.side;
+        const size_t y1 = std::min(y0 + a.side, a.height);
+        const size_t x0 = c0 * a.side;
+        const size_t x1 = std::min(c1 * a.side, a.width);
+        if (x0 >= x1 || y0 >= y1) return;
+        work.pixels += (y1 - y0) * (x1 - x0);
+        work.pieces += x0 == 0 && x1 == a.width ? 1 : y1 - y0;
+    });
+    return work;
+}
+
+bool whole_copy_cheaper(const TileMap& a, const TileMap& b, size_t width, size_t height) {
+    if (a.all || b.all || !tiles_fit(a, width, height) || !tiles_fit(b, width, height) || a.side != b.side) {
+        return true;
+    }
+    // A piece's start costs about as much as copying this many pixels more
+    // (measured on both kinds of picture).
+    const size_t pixels = width * height;
+    const size_t piece = pixels * sizeof(uint32_t) >= STREAM_BYTES ? 128 : 32;
+    const TileCopyWork work = tile_copy_work(a, b);
+    return work.pixels + piece * work.pieces >= pixels;
+}
+
 namespace {
 
 // The tiles painted in a or b (fitting the same picture) on tiles of the

@@ -212,12 +212,26 @@ void for_each_tile_run(const TileMap& a, const TileMap& b, F&& f) {
 // does not fit the picture or has all set.
 double painted_share(const TileMap& a, const TileMap& b, size_t width, size_t height);
 
-// Above this share of its tiles a frame's changes are copied as the whole
-// picture of this many pixels: a copy of a run waits for memory on each
-// of its rows, so scattered runs (rain all over) cost as much as one long
-// copy long before they cover the picture, and sooner for a picture too
-// large to stay in the cache.
+// Above this share of its tiles a frame's changes are shown as the whole
+// picture of this many pixels (see tile_rects).
 inline double whole_share(size_t pixels) { return pixels * sizeof(uint32_t) >= STREAM_BYTES ? 0.25 : 0.45; }
+
+// What copy_tile_runs of a and b copies: its pixels, and the pieces it
+// copies them in (a run on one row of pixels, or a whole row of tiles).
+struct TileCopyWork {
+    size_t pixels = 0;
+    size_t pieces = 0;
+};
+TileCopyWork tile_copy_work(const TileMap& a, const TileMap& b);
+
+// Whether one whole copy of the width x height picture costs less than
+// copy_tile_runs of a and b (and for a record that does not fit the
+// picture or has all set). Each piece of a partial copy waits for memory
+// as it starts, the more so on a picture too large for the cache, so
+// scattered runs (rain all over) cost as much as one long copy long
+// before they cover the picture, while a compact band (the aurora) is
+// copied at about a whole copy's rate per pixel.
+bool whole_copy_cheaper(const TileMap& a, const TileMap& b, size_t width, size_t height);
 
 // The painted tiles of a and b together as rectangles of pixels cut to
 // the picture, for a window to show: the runs of each row, and runs of

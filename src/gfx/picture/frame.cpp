@@ -28,7 +28,7 @@ FrameSetup begin_frame(const World& world, Canvas& canvas) {
         // The mask is still the one the last scenery painting made. Outside
         // the tiles the last frame painted the pixels are the cache's already.
         if (canvas.pixels.size() != canvas.width * canvas.height ||
-            painted_share(before, before, canvas.width, canvas.height) > whole_share(canvas.pixels.size())) {
+            whole_copy_cheaper(before, before, canvas.width, canvas.height)) {
             canvas.pixels = canvas.scenery_cache;
         } else {
             copy_tile_runs(before, before,

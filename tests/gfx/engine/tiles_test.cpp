@@ -267,6 +267,52 @@ TEST(TileRects, FineTilesOfALargePictureAreCopiedFineAndShownOnTilesOf32) {
 // The changed tiles copied into a framebuffer of another size, between
 // the bars and offset by them, equal a whole centred copy; a buffer
 // narrower than the picture gets only the part it shows.
+// The restore and the window copy take one whole copy only where it costs
+// less than the pieces: a compact band is copied by its tiles even when
+// it covers most of the picture, while tiles scattered over every row of
+// a large picture are copied whole even when they are few. The work
+// counted is what the copy of the runs really copies.
+TEST(TileRuns, AWholeCopyIsTakenWhereItCostsLessThanThePieces) {
+    struct Case {
+        const char* what;
+        size_t w, h;
+        size_t band_rows;   // rows of tiles marked whole from the top
+        size_t every;       // or: one tile in this many columns on every row (0: none)
+        bool whole;
+    };
+    const Case cases[] = {
+        {"nothing", 1440, 1080, 0, 0, false},
+        {"a band over 60 % of a small picture", 1440, 1080, 20, 0, false},
+        {"every other tile of a small picture, joined into whole rows", 1440, 1080, 0, 2, true},
+        {"a band over 30 % of a large picture", 2880, 2160, 40, 0, false},
+        {"one tile in eight on every row of a large picture", 2880, 2160, 0, 8, true},
+        {"one tile in eight on every row of a small picture", 1440, 1080, 0, 8, false},
+    };
+    for (const Case& c : cases) {
+        TileMap a, b;
+        reset_tiles(a, c.w, c.h, false);
+        reset_tiles(b, c.w, c.h, false);
+        const size_t side = a.side;
+        if (c.band_rows) mark_tile_rect(a, 0, 0, c.w, c.band_rows * side);
+        for (size_t t = 0; c.every && t < a.rows; ++t) {
+            for (size_t col = 0; col < a.cols; col += c.every) {
+                mark_tile_rect(t % 2 ? a : b, col * side, t * side, col * side + 1, t * side + 1);
+            }
+        }
+        EXPECT_EQ(whole_copy_cheaper(a, b, c.w, c.h), c.whole) << c.what;
+
+        std::vector<uint32_t> from(c.w * c.h, 1u), to(c.w * c.h, 0u);
+        copy_tile_runs(a, b, PixelCopy{from.data(), c.w, to.data(), c.w, c.w, c.h});
+        EXPECT_EQ(tile_copy_work(a, b).pixels, size_t(std::count(to.begin(), to.end(), 1u))) << c.what;
+    }
+    TileMap none, other;
+    reset_tiles(none, 300, 70, false);
+    reset_tiles(other, 300, 71, false);
+    EXPECT_TRUE(whole_copy_cheaper(none, other, 300, 70)) << "a record of another size";
+    reset_tiles(other, 300, 70, true);
+    EXPECT_TRUE(whole_copy_cheaper(none, other, 300, 70)) << "all marked";
+}
+
 TEST(BlitChanged, CopiesOnlyChangedTilesToWhereTheCentredCopyPutsThem) {
     struct Case {
         size_t target_w, target_h;  // the canvas is its fit
