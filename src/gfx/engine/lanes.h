@@ -210,14 +210,20 @@ LANES8_INLINE F8 splat8(float x) { return {_mm256_set1_ps(x)}; }
 LANES8_INLINE F8 zero8() { return {_mm256_setzero_ps()}; }
 LANES8_INLINE F8 load_aligned8(const float* p) { return {_mm256_load_ps(p)}; }
 LANES8_INLINE void store_aligned(float* p, F8 a) { _mm256_store_ps(p, a.v); }
+LANES8_INLINE F8 load8(const float* p) { return {_mm256_loadu_ps(p)}; }
+LANES8_INLINE void store(float* p, F8 a) { _mm256_storeu_ps(p, a.v); }
 LANES8_INLINE F8 operator+(F8 a, F8 b) { return {_mm256_add_ps(a.v, b.v)}; }
+LANES8_INLINE F8 operator-(F8 a, F8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
 LANES8_INLINE F8 operator*(F8 a, F8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+LANES8_INLINE F8 operator/(F8 a, F8 b) { return {_mm256_div_ps(a.v, b.v)}; }
 // Bitwise: joins lanes of which one side holds +0.
 LANES8_INLINE F8 operator|(F8 a, F8 b) { return {_mm256_or_ps(a.v, b.v)}; }
+LANES8_INLINE M8 operator<(F8 a, F8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
 LANES8_INLINE M8 operator>(F8 a, F8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
 LANES8_INLINE M8 operator>=(F8 a, F8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)}; }
 LANES8_INLINE F8 min(F8 a, F8 b) { return {_mm256_min_ps(a.v, b.v)}; }
 LANES8_INLINE F8 keep(M8 m, F8 a) { return {_mm256_and_ps(m.v, a.v)}; }
+LANES8_INLINE F8 select(M8 m, F8 a, F8 b) { return {_mm256_blendv_ps(b.v, a.v, m.v)}; }
 
 // Eight 32-bit integers; as pixels, eight colours.
 LANES8_INLINE I8 splat8(int32_t x) { return {_mm256_set1_epi32(x)}; }
@@ -225,6 +231,10 @@ LANES8_INLINE I8 izero8() { return {_mm256_setzero_si256()}; }
 LANES8_INLINE I8 iota8() { return {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)}; }
 LANES8_INLINE I8 load8(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
 LANES8_INLINE void store(uint32_t* p, I8 a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a.v); }
+// The eight bytes at p, each in its own lane; with to_f32 the floats 0..255.
+LANES8_INLINE I8 load_widened8(const uint8_t* p) {
+    return {_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
+}
 LANES8_INLINE I8 operator+(I8 a, I8 b) { return {_mm256_add_epi32(a.v, b.v)}; }
 LANES8_INLINE M8 operator==(I8 a, I8 b) { return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.v, b.v))}; }
 LANES8_INLINE M8 operator>(I8 a, I8 b) { return {_mm256_castsi256_ps(_mm256_cmpgt_epi32(a.v, b.v))}; }
@@ -281,8 +291,13 @@ struct M16 {
 
 // Sixteen floats.
 LANES16_INLINE F16 splat16(float x) { return {_mm512_set1_ps(x)}; }
+LANES16_INLINE F16 load16(const float* p) { return {_mm512_loadu_ps(p)}; }
+LANES16_INLINE void store(float* p, F16 a) { _mm512_storeu_ps(p, a.v); }
 LANES16_INLINE F16 operator+(F16 a, F16 b) { return {_mm512_add_ps(a.v, b.v)}; }
+LANES16_INLINE F16 operator-(F16 a, F16 b) { return {_mm512_sub_ps(a.v, b.v)}; }
 LANES16_INLINE F16 operator*(F16 a, F16 b) { return {_mm512_mul_ps(a.v, b.v)}; }
+LANES16_INLINE F16 operator/(F16 a, F16 b) { return {_mm512_div_ps(a.v, b.v)}; }
+LANES16_INLINE M16 operator<(F16 a, F16 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ)}; }
 LANES16_INLINE M16 operator>(F16 a, F16 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GT_OQ)}; }
 LANES16_INLINE M16 operator>=(F16 a, F16 b) { return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_GE_OQ)}; }
 LANES16_INLINE F16 min(F16 a, F16 b) { return {_mm512_min_ps(a.v, b.v)}; }
@@ -291,6 +306,10 @@ LANES16_INLINE F16 keep(M16 m, F16 a) { return {_mm512_maskz_mov_ps(m.v, a.v)}; 
 
 // Sixteen 32-bit integers; as pixels, sixteen colours.
 LANES16_INLINE I16 splat16(int32_t x) { return {_mm512_set1_epi32(x)}; }
+// The sixteen bytes at p, each in its own lane.
+LANES16_INLINE I16 load_widened16(const uint8_t* p) {
+    return {_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+}
 LANES16_INLINE I16 izero16() { return {_mm512_setzero_si512()}; }
 LANES16_INLINE I16 iota16() { return {_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)}; }
 LANES16_INLINE I16 operator+(I16 a, I16 b) { return {_mm512_add_epi32(a.v, b.v)}; }

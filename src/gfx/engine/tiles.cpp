@@ -224,7 +224,9 @@ void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream) {
 #else
     (void)stream;
 #endif
-    std::memcpy(to, from, n * sizeof(uint32_t));
+    // In pieces below the size from which the C library streams its stores.
+    constexpr size_t PIECE = 16384;
+    for (size_t k = 0; k < n; k += PIECE) std::memcpy(to + k, from + k, std::min(PIECE, n - k) * sizeof(uint32_t));
 }
 
 void end_streamed_copies() {
@@ -244,7 +246,7 @@ void copy_tile_runs(const TileMap& a, const TileMap& b, const PixelCopy& copy) {
     // Short runs on rows far apart in memory each wait for memory when
     // read; their starts are fetched a few rows ahead.
     constexpr size_t AHEAD = 4;
-    const bool stream = copy.to_stride * height * sizeof(uint32_t) >= STREAM_BYTES;
+    const bool stream = !copy.read_soon && copy.to_stride * height * sizeof(uint32_t) >= STREAM_BYTES;
     const bool blocks = copy.from_stride == width && copy.to_stride == width;
     auto flush = [&] {
         if (n == 0) return;

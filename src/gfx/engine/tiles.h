@@ -243,9 +243,11 @@ bool whole_copy_cheaper(const TileMap& a, const TileMap& b, size_t width, size_t
 // picture, or has all set, gives the whole picture.
 std::vector<TileRect> tile_rects(const TileMap& a, const TileMap& b, size_t width, size_t height);
 
-// Copies n pixels. With stream set, long copies write past the cache, as
-// a plain copy of a whole large picture does: it saves reading in what is
-// about to be overwritten, which partial copies would otherwise pay for.
+// Copies n pixels. With stream set, long copies write past the cache: it
+// saves reading in what is about to be overwritten, which pays where
+// nothing reads the copy soon. Without it they go through the cache, also
+// where the C library would write a very long copy past it: a frame
+// paints over its restore at once, and would wait for memory again.
 void copy_pixels(uint32_t* to, const uint32_t* from, size_t n, bool stream);
 // Ends the streamed writes of copy_pixels before anything reads them.
 void end_streamed_copies();
@@ -260,6 +262,10 @@ struct PixelCopy {
     size_t to_stride = 0;
     size_t width = 0;
     size_t height = 0;
+    // The copy is read again at once: it goes through the cache however
+    // large the picture (otherwise a picture too large for the cache is
+    // written past it).
+    bool read_soon = false;
 };
 
 // Copies the pixels of the runs of tiles painted in a or b (fitting the

@@ -27,13 +27,15 @@ FrameSetup begin_frame(const World& world, Canvas& canvas) {
     if (canvas.scenery_key == s.scenery_key && canvas.scenery_cache.size() == canvas.pixels.size()) {
         // The mask is still the one the last scenery painting made. Outside
         // the tiles the last frame painted the pixels are the cache's already.
+        // The frame paints over what is restored at once, so the copies go
+        // through the cache.
         if (canvas.pixels.size() != canvas.width * canvas.height ||
             whole_copy_cheaper(before, before, canvas.width, canvas.height)) {
-            canvas.pixels = canvas.scenery_cache;
+            copy_pixels(canvas.pixels.data(), canvas.scenery_cache.data(), canvas.pixels.size(), false);
         } else {
             copy_tile_runs(before, before,
                            PixelCopy{canvas.scenery_cache.data(), canvas.width, canvas.pixels.data(), canvas.width,
-                                     canvas.width, canvas.height});
+                                     canvas.width, canvas.height, true});
         }
         reset_tiles(canvas.painted, canvas.width, canvas.height, false);
     } else {

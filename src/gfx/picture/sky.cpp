@@ -125,66 +125,57 @@ size_t groups_of_4(Colour* px, const uint8_t* mask, Colour colour, const float* 
     return k;
 }
 
-#ifdef TIDEWICK_EIGHT_LANES
-// The same eight pixels at a time, on processors with the wider lanes.
-using f32x8 = float __attribute__((vector_size(32)));
-using i32x8 = int32_t __attribute__((vector_size(32)));
-using u32x8 = uint32_t __attribute__((vector_size(32)));
-using i16x16 = int16_t __attribute__((vector_size(32)));
-using u8x32 = uint8_t __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) size_t groups_of_8(Colour* px, const uint8_t* mask, Colour colour,
-                                                   const float* alpha, size_t n) {
-    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
-    const int16_t red = int16_t((colour >> 16) & 0xFF);
-    const i16x16 paint = {blue, green, red, 0, blue, green, red, 0, blue, green, red, 0, blue, green, red, 0};
-    const u32x8 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
-    const float f = open_sky_factor();
-    const f32x8 open_sky = {f, f, f, f, f, f, f, f};
-    const f32x8 full = {255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f};
-    const f32x8 unit = {0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f,
-                        0.003921569f, 0.003921569f, 0.003921569f, 0.003921569f};
-    const f32x8 least = {0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f, 0.004f};
-    const f32x8 steps = {256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f, 256.0f};
+#ifdef TIDEWICK_WIDE_LANES
+// The same eight and sixteen pixels at a time, where the processor has
+// the lanes: the mix is mix_colour's, which for a weight below 256 is the
+// rule above, and a pixel the rule leaves alone keeps all its bytes.
+EIGHT_LANES size_t groups_of_8(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
+    using namespace lanes;
+    const I8 paint = channel_lanes(splat8(int32_t(colour)));
+    const F8 full = splat8(255.0f), unit = splat8(0.003921569f), least = splat8(0.004f), steps = splat8(256.0f);
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
-        f32x8 a;
-        std::memcpy(&a, alpha + k, sizeof a);
-        uint64_t eight;
-        std::memcpy(&eight, mask + k, sizeof eight);
-        if (eight == 0) {
-            a = a * open_sky;
-        } else {
-            u8x8 mb;
-            std::memcpy(&mb, &eight, sizeof mb);
-            a = a * ((full - __builtin_convertvector(mb, f32x8)) * unit);
-        }
-        const i32x8 painted = a >= least;
-        const u32x8 w = (u32x8)(__builtin_convertvector(steps * a, i32x8) & painted);
-        const u32x8 w2 = w | (w << 16);
-        const i16x16 w_lo = (i16x16)__builtin_shufflevector(w2, w2, 0, 0, 1, 1, 2, 2, 3, 3);
-        const i16x16 w_hi = (i16x16)__builtin_shufflevector(w2, w2, 4, 4, 5, 5, 6, 6, 7, 7);
-        u32x8 before;
-        std::memcpy(&before, px + k, sizeof before);
-        const u32x8 kept = before & (low_bytes | ~(u32x8)painted);
-        u8x32 old;
-        std::memcpy(&old, &kept, sizeof old);
-        const i16x16 old_lo = __builtin_convertvector(
-            __builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), i16x16);
-        const i16x16 old_hi = __builtin_convertvector(
-            __builtin_shufflevector(old, old, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31), i16x16);
-        const i16x16 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
-        const i16x16 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
-        const u8x16 lo = __builtin_convertvector(mixed_lo, u8x16);
-        const u8x16 hi = __builtin_convertvector(mixed_hi, u8x16);
-        std::memcpy(px + k, &lo, sizeof lo);
-        std::memcpy(px + k + 4, &hi, sizeof hi);
+        const F8 a = load8(alpha + k) * ((full - to_f32(load_widened8(mask + k))) * unit);
+        const M8 painted = a >= least;
+        const I8 old = load8(px + k);
+        store(px + k, select(painted, mix_colours(old, paint, to_i32(keep(painted, steps * a))), old));
     }
     return k;
 }
-#else
-size_t groups_of_8(Colour*, const uint8_t*, Colour, const float*, size_t) { return 0; }
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The compiler's own sixteen-lane headers draw a false warning of an
+// unset value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+SIXTEEN_LANES size_t groups_of_16(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
+    using namespace lanes;
+    const I16 paint = channel_lanes(splat16(int32_t(colour)));
+    const F16 full = splat16(255.0f), unit = splat16(0.003921569f), least = splat16(0.004f), steps = splat16(256.0f);
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const F16 a = load16(alpha + k) * ((full - to_f32(load_widened16(mask + k))) * unit);
+        const M16 painted = a >= least;
+        const I16 old = load16(px + k);
+        store(px + k, select(painted, mix_colours(old, paint, to_i32(keep(painted, steps * a))), old));
+    }
+    return k;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// The first pixels of a run of n, as many as the lanes take; returns how many.
+size_t groups_in_lanes(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
+#ifdef TIDEWICK_WIDE_LANES
+    size_t k = 0;
+    if (aurora_detail::lane_count >= 16) k = groups_of_16(px, mask, colour, alpha, n);
+    if (aurora_detail::lane_count >= 8) return k + groups_of_8(px + k, mask + k, colour, alpha + k, n - k);
+#endif
+    return groups_of_4(px, mask, colour, alpha, n);
+}
 
 }  // namespace aurora_blend
 
@@ -198,8 +189,7 @@ struct AuroraBlend {
         if (canvas.mask_test && canvas.mask_mode == MaskMode::Keep) {
             Colour* px = canvas.pixels.data() + index;
             const uint8_t* mask = canvas.mask.data() + index;
-            k = aurora_detail::wide_lanes ? aurora_blend::groups_of_8(px, mask, colour, alpha, n)
-                                   : aurora_blend::groups_of_4(px, mask, colour, alpha, n);
+            k = aurora_blend::groups_in_lanes(px, mask, colour, alpha, n);
         }
         for (; k < n; ++k) blend_pixel(canvas, index + k, colour, alpha[k]);
     }

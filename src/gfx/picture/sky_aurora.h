@@ -66,53 +66,57 @@ inline size_t alphas_by_4(float y, float v, float strength, const float* top, co
     return k;
 }
 
-// Eight lanes where the processor family can have them.
-#if defined(__x86_64__) || defined(__i386__)
-#define TIDEWICK_EIGHT_LANES 1
-#endif
-
-#ifdef TIDEWICK_EIGHT_LANES
-using f32x8 = float __attribute__((vector_size(32)));
-using i32x8 = int32_t __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) inline size_t alphas_by_8(float y, float v, float strength, const float* top,
-                                                          const float* shimmer, float* out, size_t n) {
-    const f32x8 qy = {y, y, y, y, y, y, y, y};
-    const f32x8 qv = {v, v, v, v, v, v, v, v};
-    const f32x8 qs = {strength, strength, strength, strength, strength, strength, strength, strength};
-    const f32x8 zero = {};
-    const f32x8 one = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    const f32x8 height = {70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f, 70.0f};
-    const f32x8 six_times = {6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f};
+#ifdef TIDEWICK_WIDE_LANES
+// The same eight and sixteen at a time, where the processor has the lanes.
+EIGHT_LANES inline size_t alphas_by_8(float y, float v, float strength, const float* top, const float* shimmer,
+                                      float* out, size_t n) {
+    using namespace lanes;
+    const F8 qy = splat8(y), qv = splat8(v), qs = splat8(strength), zero = zero8(), one = splat8(1.0f);
+    const F8 height = splat8(70.0f), six_times = splat8(6.0f);
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
-        f32x8 t, s;
-        std::memcpy(&t, top + k, sizeof t);
-        std::memcpy(&s, shimmer + k, sizeof s);
-        const f32x8 q = (qy - t) / height;
-        const i32x8 above = q > one;
-        const f32x8 upper = (f32x8)((above & (i32x8)one) | (~above & (i32x8)q));
-        const i32x8 below = q < zero;
-        const f32x8 d = (f32x8)(~below & (i32x8)upper);
-        const f32x8 six = six_times * d;
-        const i32x8 rising = six < one;
-        const f32x8 rise = (f32x8)((rising & (i32x8)six) | (~rising & (i32x8)one));
-        const f32x8 a = qv * rise * (one - d) * qs * s;
-        std::memcpy(out + k, &a, sizeof a);
+        const F8 q = (qy - load8(top + k)) / height;
+        const F8 d = select(q < zero, zero, select(q > one, one, q));
+        const F8 six = six_times * d;
+        const F8 rise = select(six < one, six, one);
+        store(out + k, qv * rise * (one - d) * qs * load8(shimmer + k));
     }
     return k;
 }
 
-inline bool eight_lanes_available() { return lanes::lane_width() >= 8; }
-#else
-inline size_t alphas_by_8(float, float, float, const float*, const float*, float*, size_t) { return 0; }
-inline bool eight_lanes_available() { return false; }
+SIXTEEN_LANES inline size_t alphas_by_16(float y, float v, float strength, const float* top, const float* shimmer,
+                                         float* out, size_t n) {
+    using namespace lanes;
+    const F16 qy = splat16(y), qv = splat16(v), qs = splat16(strength), zero = splat16(0.0f), one = splat16(1.0f);
+    const F16 height = splat16(70.0f), six_times = splat16(6.0f);
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const F16 q = (qy - load16(top + k)) / height;
+        const F16 d = select(q < zero, zero, select(q > one, one, q));
+        const F16 six = six_times * d;
+        const F16 rise = select(six < one, six, one);
+        store(out + k, qv * rise * (one - d) * qs * load16(shimmer + k));
+    }
+    return k;
+}
 #endif
 
-// Whether to use the eight-lane instructions: where the processor has
-// them. Both widths give the same values; the tests switch this off to
-// check the four-lane path too.
-inline bool wide_lanes = eight_lanes_available();
+// How many pixels the aurora works out and blends at once: the most the
+// processor has lanes for, 4 at least. Every count gives the same values;
+// the tests set it lower to check the narrower paths too.
+inline int lane_count = std::max(4, std::min(16, lanes::lane_width()));
+
+// The alphas of the first pixels of a run of n, as many as the lanes
+// take; returns how many.
+inline size_t alphas_in_lanes(float y, float v, float strength, const float* top, const float* shimmer, float* out,
+                              size_t n) {
+#ifdef TIDEWICK_WIDE_LANES
+    size_t k = 0;
+    if (lane_count >= 16) k = alphas_by_16(y, v, strength, top, shimmer, out, n);
+    if (lane_count >= 8) return k + alphas_by_8(y, v, strength, top + k, shimmer + k, out + k, n - k);
+#endif
+    return alphas_by_4(y, v, strength, top, shimmer, out, n);
+}
 
 }  // namespace aurora_detail
 
@@ -160,9 +164,8 @@ struct AuroraPainter {
         const float v = coverage < 1.0f ? coverage : 1.0f;
         for (size_t done = 0; done < count; done += BLOCK) {
             const size_t n = std::min(BLOCK, count - done);
-            size_t k = aurora_detail::wide_lanes
-                           ? aurora_detail::alphas_by_8(y, v, strength, top + column + done, shimmer + column + done, alpha, n)
-                           : aurora_detail::alphas_by_4(y, v, strength, top + column + done, shimmer + column + done, alpha, n);
+            size_t k =
+                aurora_detail::alphas_in_lanes(y, v, strength, top + column + done, shimmer + column + done, alpha, n);
             for (; k < n; ++k) alpha[k] = alpha_at(column + done + k, coverage);
             sink.block(index + done, alpha, n);
         }

@@ -672,13 +672,13 @@ const AuroraCase AURORA_CASES[] = {
 // the painter's choice as it found it.
 template <class Check>
 void with_each_lane_width(Check&& check) {
-    const bool chosen = aurora_detail::wide_lanes;
-    for (bool wide : {false, true}) {
-        if (wide && !aurora_detail::eight_lanes_available()) continue;
-        aurora_detail::wide_lanes = wide;
-        check(wide ? "eight lanes" : "four lanes");
+    const int chosen = aurora_detail::lane_count;
+    for (int count : {4, 8, 16}) {
+        if (count > 4 && count > lanes::lane_width()) continue;
+        aurora_detail::lane_count = count;
+        check(count == 4 ? "four lanes" : count == 8 ? "eight lanes" : "sixteen lanes");
     }
-    aurora_detail::wide_lanes = chosen;
+    aurora_detail::lane_count = chosen;
 }
 
 TEST(Aurora, EveryAlphaIsTheRuleAtThePixelCentre) {
