@@ -1,5 +1,7 @@
 #include "gfx/engine/raster/row_lanes.h"
 
+#include <algorithm>
+
 #include "gfx/engine/lanes.h"
 #include "gfx/engine/raster/spans.h"
 
@@ -12,7 +14,7 @@ using namespace lanes;
 namespace {
 
 // How far ahead narrow fills fetch their rows.
-constexpr size_t ahead_rows = 8;
+constexpr size_t ahead_rows = 2;
 
 // The parts of a row's spans that the cell lanes compare against, one
 // entry per sample line.
@@ -54,13 +56,16 @@ EIGHT_LANES inline void line_parts(const LineSpans& s, F4 inside, F4 first, F4 l
     store_aligned(p.last_part, last);
 }
 
-// Rows lie far apart in memory: the pixels a few rows on are fetched at
-// this row's columns, which move little from row to row.
+// Rows lie far apart in memory: the pixels a couple of rows on are
+// fetched at this row's columns, which move little from row to row, from
+// the first cell to the end of the last block of cells (a block of
+// sixteen mostly spans two lines of the cache). Two rows ahead was the
+// fastest for a rain of thin streaks on a large picture.
 EIGHT_LANES inline void fetch_ahead(const NarrowRows& rows, Colour* pixels, size_t r, int32_t from, int32_t to) {
     if (r + ahead_rows >= rows.r1) return;
-    const Colour* later = pixels + (r + ahead_rows) * rows.width;
-    __builtin_prefetch(later + from, 1, 3);
-    __builtin_prefetch(later + to, 1, 3);
+    const size_t later = (r + ahead_rows) * rows.width;
+    __builtin_prefetch(pixels + later + size_t(from), 1, 3);
+    __builtin_prefetch(pixels + std::min(later + size_t(to) + 15, rows.pixel_count - 1), 1, 3);
 }
 
 enum class RowStep { cells, empty, below_clip };
