@@ -128,7 +128,9 @@ inline size_t alphas_in_lanes(float y, float v, float strength, const float* top
 // neighbouring pixels.
 template <class Sink>
 struct AuroraPainter {
-    static constexpr size_t BLOCK = 64;
+    // Pixels per block: long enough that the lane loops, not the calls
+    // between them, take the time, and small enough for the stack.
+    static constexpr size_t BLOCK = 256;
 
     float scale;
     const float* top;      // top edge at each column's centre
