@@ -53,11 +53,15 @@ double canvas_copy_seconds(const Canvas& canvas) {
     return best;
 }
 
-void cached_frame_bench(benchmark::State& state, const World& world) {
+// Frames of the world, moved on by step before each (by default it stands
+// still).
+template <class Step = void (*)(World&)>
+void cached_frame_bench(benchmark::State& state, World world, Step step = [](World&) {}) {
     Canvas canvas = Canvas::create(size_t(state.range(0)), size_t(state.range(1)));
     draw_frame(world, canvas);
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        step(world);
         draw_frame(world, canvas);
         benchmark::DoNotOptimize(canvas.pixels.data());
     }
@@ -73,6 +77,22 @@ BENCHMARK(BM_DrawFrame)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark:
 
 void BM_DrawFrameNightAurora(benchmark::State& state) { cached_frame_bench(state, night_aurora_world()); }
 BENCHMARK(BM_DrawFrameNightAurora)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
+
+// A night storm as a window shows it between the flashes: the rain falls
+// and the beam turns from frame to frame.
+void BM_NightStormFrame(benchmark::State& state) {
+    World world;
+    world.minute = 0;
+    world.time_of_day = TimeOfDay::Night;
+    set_weather(world, Weather::Storm);
+    world.tick = 1000;
+    world.beam_angle = 0.3f;
+    cached_frame_bench(state, world, [](World& w) {
+        ++w.tick;
+        w.beam_angle += 0.05f;
+    });
+}
+BENCHMARK(BM_NightStormFrame)->Args({1440, 1080})->Args({2880, 2160})->Unit(benchmark::kMillisecond);
 
 // One copy of the canvas, the yardstick of the frames above.
 void BM_CanvasCopy(benchmark::State& state) {
