@@ -79,5 +79,14 @@ void beam_outline(const Beam& beam, Point out[4]);
 float beam_alpha(const Beam& beam, float x, float y, float v);
 // Raw on while the wedge is filled, off after it.
 void draw_beam(Canvas& canvas, const Beam& beam);
+// The beam's alphas of n neighbouring pixels of a row, from their columns'
+// terms (the half height of the beam there, half[k], and its fade,
+// fade[k]), the row's distance dy from the axis and the coverage v:
+// beam_alpha's rule, worked out beam_lane_count pixels at a time.
+void beam_alphas(const Beam& beam, const float* half, const float* fade, float dy, float v, float* out, size_t n);
+// How many pixels the beam works out at once: the processor's lanes, at
+// most 16 (1: one by one). Every count gives the same values; the tests
+// set it lower to check the narrower paths too.
+extern int beam_lane_count;
 
 }  // namespace sea_detail

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/engine/blend_runs.h"
+#include "gfx/engine/lanes.h"
 #include "gfx/picture/sea_parts.h"
 #include "gfx/engine/shapes.h"
 #include "world/rng.h"
@@ -156,12 +157,68 @@ float beam_rule(const Beam& beam, const BeamColumn& col, float dy, float v) {
     return std::min(v, 1.0f) * (0.35f + 0.65f * edge) * col.fade * beam.strength;
 }
 
-// The column terms come from a table made once per fill, the row's
-// distance from the axis once per row.
+// The rule for n pixels of one row, from the column terms half[k] and
+// fade[k], the row's distance dy from the axis and the coverage's part
+// vv = min(v, 1), several at a time in the rule's own order; each returns
+// how many it did.
+#if defined(__SSE2__)
+size_t beam_rules4(const float* half, const float* fade, float dy, float vv, float strength, float* out, size_t n) {
+    using namespace lanes;
+    const F4 d = splat(dy), one = splat(1.0f), v = splat(vv), s = splat(strength);
+    const F4 base = splat(0.35f), slope = splat(0.65f);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const F4 edge = one - min(d / load(half + k), one);
+        store(out + k, v * (base + slope * edge) * load(fade + k) * s);
+    }
+    return k;
+}
+#endif
+
+#ifdef TIDEWICK_WIDE_LANES
+EIGHT_LANES size_t beam_rules8(const float* half, const float* fade, float dy, float vv, float strength, float* out,
+                               size_t n) {
+    using namespace lanes;
+    const F8 d = splat8(dy), one = splat8(1.0f), v = splat8(vv), s = splat8(strength);
+    const F8 base = splat8(0.35f), slope = splat8(0.65f);
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const F8 edge = one - min(d / load8(half + k), one);
+        store(out + k, v * (base + slope * edge) * load8(fade + k) * s);
+    }
+    return k;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The compiler's own sixteen-lane headers draw a false warning of an
+// unset value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+SIXTEEN_LANES size_t beam_rules16(const float* half, const float* fade, float dy, float vv, float strength, float* out,
+                                  size_t n) {
+    using namespace lanes;
+    const F16 d = splat16(dy), one = splat16(1.0f), v = splat16(vv), s = splat16(strength);
+    const F16 base = splat16(0.35f), slope = splat16(0.65f);
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const F16 edge = one - min(d / load16(half + k), one);
+        store(out + k, v * (base + slope * edge) * load16(fade + k) * s);
+    }
+    return k;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// The column terms come from a table made once per fill (the halves, then
+// the fades), the row's distance from the axis once per row.
 struct BeamShader {
     Canvas& canvas;
     const Beam& beam;
-    const BeamColumn* columns;
+    const float* half;
+    const float* fade;
     size_t row = SIZE_MAX;
     float dy = 0.0f;
 
@@ -173,10 +230,10 @@ struct BeamShader {
     }
     void operator()(size_t i, size_t col, size_t r, float v) {
         start_row(r);
-        blend_pixel(canvas, i, beam.colour, beam_rule(beam, columns[col], dy, v));
+        blend_pixel(canvas, i, beam.colour, beam_rule(beam, BeamColumn{half[col], fade[col]}, dy, v));
     }
-    // A run of equal coverage: the rule pixel by pixel, skipped where the
-    // scenery covers the beam whole, and blended several pixels at a time.
+    // A run of equal coverage: skipped where the scenery covers the beam
+    // whole, and worked out and blended several pixels at a time.
     void run(size_t i, size_t col, size_t r, size_t count, float v) {
         if (canvas.mask_mode != MaskMode::Keep) {
             for (size_t k = 0; k < count; ++k) (*this)(i + k, col + k, r, v);
@@ -184,12 +241,28 @@ struct BeamShader {
         }
         start_row(r);
         blend_runs::blend_run_by_pixel(canvas, i, count, beam.colour, [&](size_t from, size_t n, float* out) {
-            for (size_t k = 0; k < n; ++k) out[k] = beam_rule(beam, columns[col + from + k], dy, v);
+            beam_alphas(beam, half + col + from, fade + col + from, dy, v, out, n);
         });
     }
 };
 
 }  // namespace
+
+int beam_lane_count = std::min(16, lanes::lane_width());
+
+void beam_alphas(const Beam& beam, const float* half, const float* fade, float dy, float v, float* out, size_t n) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const float vv = std::min(v, 1.0f);
+    const int width = beam_lane_count;
+#ifdef TIDEWICK_WIDE_LANES
+    if (width >= 16) k = beam_rules16(half, fade, dy, vv, beam.strength, out, n);
+    if (width >= 8) k += beam_rules8(half + k, fade + k, dy, vv, beam.strength, out + k, n - k);
+#endif
+    if (width >= 4) k += beam_rules4(half + k, fade + k, dy, vv, beam.strength, out + k, n - k);
+#endif
+    for (; k < n; ++k) out[k] = beam_rule(beam, BeamColumn{half[k], fade[k]}, dy, v);
+}
 
 float beam_alpha(const Beam& beam, float x, float y, float v) {
     return beam_rule(beam, beam_column(beam, x), std::fabs(y - 108.0f), v);
@@ -197,14 +270,18 @@ float beam_alpha(const Beam& beam, float x, float y, float v) {
 
 void draw_beam(Canvas& canvas, const Beam& beam) {
     if (!beam.on) return;
-    std::vector<BeamColumn> columns(canvas.width);
+    std::vector<float> columns(2 * canvas.width);
+    float* half = columns.data();
+    float* fade = columns.data() + canvas.width;
     for (size_t col = 0; col < canvas.width; ++col) {
-        columns[col] = beam_column(beam, (float(col) + 0.5f) / canvas.scale);
+        const BeamColumn c = beam_column(beam, (float(col) + 0.5f) / canvas.scale);
+        half[col] = c.half;
+        fade[col] = c.fade;
     }
     Point outline[4];
     beam_outline(beam, outline);
     canvas.tint.raw = true;
-    rasterise_polygon(canvas, std::span<const Point>(outline, 4), BeamShader{canvas, beam, columns.data()});
+    rasterise_polygon(canvas, std::span<const Point>(outline, 4), BeamShader{canvas, beam, half, fade});
     canvas.tint.raw = false;
 }
 

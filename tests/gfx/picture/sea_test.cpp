@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "gfx/picture/layers.h"
@@ -281,64 +284,108 @@ TEST(Beam, StrengthColourAndReachFollowTheWeatherAndTheAngle) {
     EXPECT_GT(beam_alpha(b, 600.0f, 108.0f, 1.0f), beam_alpha(b, 600.0f, 110.0f, 1.0f));
 }
 
-TEST(Beam, EveryPixelIsTheRuleAtItsCentre) {
-    // The painter keeps column terms in a table and the row term per row;
-    // the result must be the direct rule at each pixel centre, bit for bit,
-    // over a mask of every value.
-    struct Case {
-        size_t w, h;
-        Weather weather;
-        float angle;
-    };
-    for (const Case k : {Case{1440, 1080, Weather::Calm, 0.2f}, Case{1023, 767, Weather::Fog, 2.9f},
-                         Case{2880, 2160, Weather::Storm, 1.45f}, Case{333, 250, Weather::Calm, 4.9f}}) {
-        const Beam beam = beam_of(TimeOfDay::Night, k.weather, k.angle);
-        ASSERT_TRUE(beam.on);
-        Canvas a = sea_canvas(k.w, k.h);
-        for (size_t i = 0; i < a.pixels.size(); ++i) {
-            a.pixels[i] = hash_bits(uint32_t(i)) & 0xFFFFFFu;
-            a.mask[i] = uint8_t(hash_bits(uint32_t(i) ^ 0x77u));
-        }
-        Canvas b = a;
-        draw_beam(a, beam);
-        Point outline[4];
-        beam_outline(beam, outline);
-        rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
-            const float x = (float(col) + 0.5f) / b.scale;
-            const float y = (float(row) + 0.5f) / b.scale;
-            blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
-        });
-        ASSERT_EQ(a.pixels, b.pixels) << k.w;
-        EXPECT_NE(a.pixels, sea_canvas(k.w, k.h).pixels);
+// Runs the check with each count of lanes the processor offers for the
+// beam, and leaves the painter's choice as it found it.
+template <class Check>
+void with_each_beam_lane_count(Check&& check) {
+    const int chosen = sea_detail::beam_lane_count;
+    for (int count : {1, 4, 8, 16}) {
+        if (count > chosen) continue;
+        sea_detail::beam_lane_count = count;
+        check(count);
     }
+    sea_detail::beam_lane_count = chosen;
+}
+
+TEST(Beam, AlphasOfARunAreTheRuleBitForBitAtEveryLaneCount) {
+    with_each_beam_lane_count([](int lanes) {
+        const Beam beam = beam_of(TimeOfDay::Night, Weather::Calm, 0.3f);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> halves(0.1f, 60.0f), fades(0.0f, 1.0f), rows(0.0f, 80.0f);
+        for (size_t n = 0; n <= 41; ++n) {
+            const size_t count = n == 41 ? 333 : n;
+            for (const float v : {0.3f, 1.0f, 1.7f}) {
+                std::vector<float> half(count), fade(count), out(count + 16, -7.0f);
+                for (size_t k = 0; k < count; ++k) {
+                    half[k] = halves(rng);
+                    fade[k] = fades(rng);
+                }
+                const float dy = rows(rng);
+                beam_alphas(beam, half.data(), fade.data(), dy, v, out.data(), count);
+                for (size_t k = 0; k < count; ++k) {
+                    const float edge = 1.0f - std::min(1.0f, dy / half[k]);
+                    const float want = std::min(v, 1.0f) * (0.35f + 0.65f * edge) * fade[k] * beam.strength;
+                    ASSERT_EQ(std::memcmp(&out[k], &want, sizeof want), 0)
+                        << lanes << " lanes, run of " << count << ", pixel " << k << ": " << out[k] << " vs " << want;
+                }
+                for (size_t k = count; k < out.size(); ++k) ASSERT_EQ(out[k], -7.0f) << "past the run of " << count;
+            }
+        }
+    });
+}
+
+TEST(Beam, EveryPixelIsTheRuleAtItsCentre) {
+    with_each_beam_lane_count([](int lanes) {
+        // The painter keeps column terms in a table and the row term per row;
+        // the result must be the direct rule at each pixel centre, bit for bit,
+        // over a mask of every value.
+        struct Case {
+            size_t w, h;
+            Weather weather;
+            float angle;
+        };
+        for (const Case k : {Case{1440, 1080, Weather::Calm, 0.2f}, Case{1023, 767, Weather::Fog, 2.9f},
+                             Case{2880, 2160, Weather::Storm, 1.45f}, Case{333, 250, Weather::Calm, 4.9f}}) {
+            const Beam beam = beam_of(TimeOfDay::Night, k.weather, k.angle);
+            ASSERT_TRUE(beam.on);
+            Canvas a = sea_canvas(k.w, k.h);
+            for (size_t i = 0; i < a.pixels.size(); ++i) {
+                a.pixels[i] = hash_bits(uint32_t(i)) & 0xFFFFFFu;
+                a.mask[i] = uint8_t(hash_bits(uint32_t(i) ^ 0x77u));
+            }
+            Canvas b = a;
+            draw_beam(a, beam);
+            Point outline[4];
+            beam_outline(beam, outline);
+            rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
+                const float x = (float(col) + 0.5f) / b.scale;
+                const float y = (float(row) + 0.5f) / b.scale;
+                blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
+            });
+            ASSERT_EQ(a.pixels, b.pixels) << k.w << ", " << lanes << " lanes";
+            EXPECT_NE(a.pixels, sea_canvas(k.w, k.h).pixels);
+        }
+    });
 }
 
 TEST(Beam, BehindOpenAndSolidSceneryIsTheRuleAtEveryPixel) {
-    // Stripes of mask 0 and 255 wider than a mask block, beside stripes of
-    // every other value, slanting so that runs start and end anywhere in
-    // them, and the beam running off the picture's last column.
-    for (const float angle : {0.2f, 0.35f}) {
-        const Beam beam = beam_of(TimeOfDay::Night, Weather::Calm, angle);
-        ASSERT_TRUE(beam.on);
-        Canvas a = sea_canvas(1023, 767);
-        for (size_t i = 0; i < a.pixels.size(); ++i) {
-            const size_t x = i % a.width;
-            const size_t y = i / a.width;
-            const size_t stripe = (x + y / 2) / 41;
-            a.mask[i] = stripe % 3 == 0 ? 0 : (stripe % 3 == 1 ? 255 : uint8_t(hash_bits(uint32_t(i))));
-            a.pixels[i] = hash_bits(uint32_t(i) ^ 0x55u);
+    with_each_beam_lane_count([](int lanes) {
+        // Stripes of mask 0 and 255 wider than a mask block, beside stripes of
+        // every other value, slanting so that runs start and end anywhere in
+        // them, and the beam running off the picture's last column.
+        for (const float angle : {0.2f, 0.35f}) {
+            const Beam beam = beam_of(TimeOfDay::Night, Weather::Calm, angle);
+            ASSERT_TRUE(beam.on);
+            Canvas a = sea_canvas(1023, 767);
+            for (size_t i = 0; i < a.pixels.size(); ++i) {
+                const size_t x = i % a.width;
+                const size_t y = i / a.width;
+                const size_t stripe = (x + y / 2) / 41;
+                a.mask[i] = stripe % 3 == 0 ? 0 : (stripe % 3 == 1 ? 255 : uint8_t(hash_bits(uint32_t(i))));
+                a.pixels[i] = hash_bits(uint32_t(i) ^ 0x55u);
+            }
+            Canvas b = a;
+            draw_beam(a, beam);
+            Point outline[4];
+            beam_outline(beam, outline);
+            rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
+                const float x = (float(col) + 0.5f) / b.scale;
+                const float y = (float(row) + 0.5f) / b.scale;
+                blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
+            });
+            ASSERT_EQ(a.pixels, b.pixels) << angle << ", " << lanes << " lanes";
         }
-        Canvas b = a;
-        draw_beam(a, beam);
-        Point outline[4];
-        beam_outline(beam, outline);
-        rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
-            const float x = (float(col) + 0.5f) / b.scale;
-            const float y = (float(row) + 0.5f) / b.scale;
-            blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
-        });
-        ASSERT_EQ(a.pixels, b.pixels) << angle;
-    }
+    });
 }
 
 TEST(Whales, SpoutBackAndTailFollowTheCycle) {
