@@ -291,6 +291,28 @@ void stroke_line(Canvas& canvas, float x0, float y0, float x1, float y1, float r
     fill_polygon(canvas, pts.span(), colour, alpha);
 }
 
+void fetch_line(const Canvas& canvas, float x0, float y0, float x1, float y1) {
+    // A picture that stays in the cache has its pixels at hand already.
+    if (canvas.pixels.size() * sizeof(Colour) < STREAM_BYTES) return;
+    const float s = canvas.scale;
+    const float top = std::fmin(y0, y1) * s;
+    const float bottom = std::fmax(y0, y1) * s;
+    if (!(top < float(canvas.height)) || !(bottom >= 0.0f) || canvas.width == 0) return;
+    const size_t r0 = top > 0.0f ? size_t(top) : 0;
+    const size_t r1 = bottom < float(canvas.height) ? size_t(bottom) + 1 : canvas.height;
+    const float dy = y1 - y0;
+    const float slope = dy != 0.0f ? (x1 - x0) / dy : 0.0f;
+    const float last = float(canvas.width - 1);
+    for (size_t r = r0; r < r1; ++r) {
+        const float x = (x0 + slope * ((float(r) + 0.5f) / s - y0)) * s;
+        const size_t col = size_t(std::fmin(std::fmax(x - 4.0f, 0.0f), last));
+        // Its block of sixteen cells mostly spans two lines of the cache.
+        const size_t at = std::min(r * canvas.width + col, canvas.pixels.size() - 1);
+        __builtin_prefetch(canvas.pixels.data() + at, 1, 3);
+        __builtin_prefetch(canvas.pixels.data() + std::min(at + 12, canvas.pixels.size() - 1), 1, 3);
+    }
+}
+
 namespace {
 
 // Rounds to nearest with halves away from zero; negative and not-a-number

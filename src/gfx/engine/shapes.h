@@ -41,6 +41,12 @@ void fill_ring_sector(Canvas& canvas, float cx, float cy, float r_in, float r_ou
                       Colour colour, float alpha);
 void stroke_line(Canvas& canvas, float x0, float y0, float x1, float y1, float radius, Colour colour,
                  float alpha);
+// Asks for the pixels along the line from (x0, y0) to (x1, y1) ahead of
+// painting it: a thin line's rows lie a picture row apart in memory, and
+// each would wait for its pixels in turn. It changes nothing; asked for
+// while something else is painted, they are there in time. Pictures that
+// stay in the cache (below STREAM_BYTES) need no asking.
+void fetch_line(const Canvas& canvas, float x0, float y0, float x1, float y1);
 // The colour of a vertical gradient at t: the stop at or after t mixed with
 // the one before it; the first stop before the band, the last after it.
 Colour gradient_colour(std::span<const ColourStop> stops, float t);

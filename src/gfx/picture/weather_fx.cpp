@@ -308,8 +308,14 @@ void draw_rain(const World& world, Canvas& canvas, Colour colour) {
     const float k = storm ? 0.9f : 0.4f;
     const uint32_t n = storm ? 340 : 180;
     canvas.tint.raw = true;
+    // Each streak's pixels are asked for while the one before is painted.
+    RainStreak next = rain_streak(0, world.tick, k, world.wind);
     for (uint32_t i = 0; i < n; ++i) {
-        const RainStreak s = rain_streak(i, world.tick, k, world.wind);
+        const RainStreak s = next;
+        if (i + 1 < n) {
+            next = rain_streak(i + 1, world.tick, k, world.wind);
+            fetch_line(canvas, next.x, next.y, next.x + next.dx, next.y + 7.0f);
+        }
         stroke_line(canvas, s.x, s.y, s.x + s.dx, s.y + 7.0f, 0.225f, colour, 0.5f);
     }
     canvas.tint.raw = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -119,6 +120,28 @@ TEST(Shapes, StrokeLineWidthAndDot) {
         pts.push_back({10 + std::cos(t) * 4, 10 + std::sin(t) * 4});
     }
     EXPECT_EQ(line.pixels, filled(1.0f, pts, 0xFFFFFF, 1));
+}
+
+// Asking for a line's pixels ahead changes nothing, whatever the line:
+// off the picture, along its edges, not a number or out of any range.
+TEST(Shapes, FetchingALineAheadChangesNothing) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {100, 100, 106, 107}, {106, 100, 100, 107}, {0, 0, 0, 0},       {639.9f, 479.9f, 640, 480},
+        {-50, -50, -40, -40}, {700, 500, 710, 510}, {-1e30f, 0, 1e30f, 480}, {0, -1e30f, 640, 1e30f},
+        {NaN, 10, 20, 30},    {10, NaN, 20, 30},    {10, 10, INF, -INF},     {10, -INF, 10, INF},
+    };
+    for (const size_t w : {640, 2400}) {
+        Canvas c = Canvas::create(w, w * 3 / 4);
+        for (size_t i = 0; i < c.pixels.size(); ++i) c.pixels[i] = Colour(i * 2654435761u) & 0xFFFFFFu;
+        const std::vector<Colour> before = c.pixels;
+        for (const Case& k : cases) fetch_line(c, k.x0, k.y0, k.x1, k.y1);
+        EXPECT_EQ(c.pixels, before) << w;
+    }
 }
 
 TEST(Shapes, RingSectorAndDome) {
