@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "gfx/engine/blend_runs.h"
 #include "gfx/picture/layers.h"
 #include "gfx/engine/raster.h"
 #include "gfx/picture/scenery.h"
@@ -65,65 +66,28 @@ void draw_shooting_star(const World& world, Canvas& canvas) {
 }
 
 // A curtain's alphas blended exactly as blend_pixel blends them, with the
-// mask test on and the mask kept, several pixels at a time: the mask
-// factor in float lanes, the channel mix in 16-bit lanes. An aurora alpha
-// never exceeds 0.35 (its strength times factors of at most 1), so no
-// weight reaches 256 and every weight stays below 128; then
-// (a * (256 - w) + b * w) >> 8 is a + (((b - a) * w) >> 8) in signed
-// 16-bit lanes without overflow. Each returns how many pixels it did.
+// mask test on and the mask kept, several pixels at a time. An aurora
+// alpha never exceeds 0.35 (its strength times factors of at most 1), so
+// no pixel gets the colour whole: each is mix_colour'ed with trunc(256 a),
+// or keeps all its bytes below 0.004. Each returns how many it did.
 namespace aurora_blend {
 
-using namespace scenery_detail;
-using u32x4 = uint32_t __attribute__((vector_size(16)));
-using i16x8 = int16_t __attribute__((vector_size(16)));
-using u8x4 = uint8_t __attribute__((vector_size(4)));
-using u8x8 = uint8_t __attribute__((vector_size(8)));
-using u8x16 = uint8_t __attribute__((vector_size(16)));
-
-// The mask factor of an open-sky pixel, as blend_pixel works it out.
-inline float open_sky_factor() { return (255.0f - 0.0f) * 0.003921569f; }
-
+#if defined(__SSE2__)
 size_t groups_of_4(Colour* px, const uint8_t* mask, Colour colour, const float* alpha, size_t n) {
-    const int16_t blue = int16_t(colour & 0xFF), green = int16_t((colour >> 8) & 0xFF);
-    const int16_t red = int16_t((colour >> 16) & 0xFF);
-    const i16x8 paint = {blue, green, red, 0, blue, green, red, 0};
-    const u32x4 low_bytes = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
-    const f32x4 open_sky = splat(open_sky_factor());
+    using namespace lanes;
+    const I4 paint = channel_lanes(splat(int32_t(colour)));
     size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        f32x4 a = load4(alpha + k);
-        uint32_t four;
-        std::memcpy(&four, mask + k, sizeof four);
-        if (four == 0) {
-            a = a * open_sky;
-        } else {
-            u8x4 mb;
-            std::memcpy(&mb, &four, sizeof mb);
-            a = a * ((splat(255.0f) - __builtin_convertvector(mb, f32x4)) * splat(0.003921569f));
-        }
-        const i32x4 painted = a >= splat(0.004f);
-        const u32x4 w = (u32x4)(__builtin_convertvector(splat(256.0f) * a, i32x4) & painted);
-        const i16x8 w_pairs = (i16x8)(w | (w << 16));
-        const i16x8 w_lo = __builtin_shufflevector(w_pairs, w_pairs, 0, 1, 0, 1, 2, 3, 2, 3);
-        const i16x8 w_hi = __builtin_shufflevector(w_pairs, w_pairs, 4, 5, 4, 5, 6, 7, 6, 7);
-        u32x4 before;
-        std::memcpy(&before, px + k, sizeof before);
-        // Painted pixels lose their top byte, the others keep it.
-        const u32x4 kept = before & (low_bytes | ~(u32x4)painted);
-        u8x16 old;
-        std::memcpy(&old, &kept, sizeof old);
-        const i16x8 old_lo = __builtin_convertvector(__builtin_shufflevector(old, old, 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
-        const i16x8 old_hi =
-            __builtin_convertvector(__builtin_shufflevector(old, old, 8, 9, 10, 11, 12, 13, 14, 15), i16x8);
-        const i16x8 mixed_lo = old_lo + (((paint - old_lo) * w_lo) >> 8);
-        const i16x8 mixed_hi = old_hi + (((paint - old_hi) * w_hi) >> 8);
-        const u8x16 mixed = __builtin_shufflevector(__builtin_convertvector(mixed_lo, u8x8),
-                                                    __builtin_convertvector(mixed_hi, u8x8), 0, 1, 2, 3, 4, 5, 6, 7,
-                                                    8, 9, 10, 11, 12, 13, 14, 15);
-        std::memcpy(px + k, &mixed, sizeof mixed);
+        const F4 a = load(alpha + k) * blend_runs::mask_factor4(mask + k);
+        const M4 painted = a >= splat(0.004f);
+        const I4 old = load(px + k);
+        store(px + k, select(painted, mix_colours(old, paint, to_i32(keep(painted, splat(256.0f) * a))), old));
     }
     return k;
 }
+#else
+size_t groups_of_4(Colour*, const uint8_t*, Colour, const float*, size_t) { return 0; }
+#endif
 
 #ifdef TIDEWICK_WIDE_LANES
 // The same eight and sixteen pixels at a time, where the processor has

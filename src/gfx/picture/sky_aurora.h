@@ -8,13 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "gfx/engine/canvas.h"
 #include "gfx/engine/lanes.h"
 #include "gfx/engine/raster.h"
-#include "gfx/picture/scenery.h"
 #include "world/tick_time.h"
 
 struct AuroraCurtain {
@@ -50,21 +48,25 @@ namespace aurora_detail {
 // The alphas of a run of pixels of one row, lane by lane with the same
 // operations in the same order as AuroraPainter::alpha_at; each returns
 // how many it did.
+#if defined(__SSE2__)
 inline size_t alphas_by_4(float y, float v, float strength, const float* top, const float* shimmer, float* out,
                           size_t n) {
-    using namespace scenery_detail;
-    const f32x4 qy = splat(y), qv = splat(v), qs = splat(strength), zero = splat(0.0f), one = splat(1.0f);
+    using namespace lanes;
+    const F4 qy = splat(y), qv = splat(v), qs = splat(strength), zero = splat(0.0f), one = splat(1.0f);
+    const F4 height = splat(70.0f), six_times = splat(6.0f);
     size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const f32x4 q = (qy - load4(top + k)) / splat(70.0f);
-        const f32x4 d = select4(q < zero, zero, select4(q > one, one, q));
-        const f32x4 six = splat(6.0f) * d;
-        const f32x4 rise = select4(six < one, six, one);
-        const f32x4 a = qv * rise * (one - d) * qs * load4(shimmer + k);
-        std::memcpy(out + k, &a, sizeof a);
+        const F4 q = (qy - load(top + k)) / height;
+        const F4 d = select(q < zero, zero, select(q > one, one, q));
+        const F4 six = six_times * d;
+        const F4 rise = select(six < one, six, one);
+        store(out + k, qv * rise * (one - d) * qs * load(shimmer + k));
     }
     return k;
 }
+#else
+inline size_t alphas_by_4(float, float, float, const float*, const float*, float*, size_t) { return 0; }
+#endif
 
 #ifdef TIDEWICK_WIDE_LANES
 // The same eight and sixteen at a time, where the processor has the lanes.

@@ -297,6 +297,18 @@ void with_each_beam_lane_count(Check&& check) {
     sea_detail::beam_lane_count = chosen;
 }
 
+// The beam the plain way: its outline through the rasteriser, with the
+// rule evaluated afresh at each pixel centre.
+void paint_beam_by_its_rule(Canvas& c, const Beam& beam) {
+    Point outline[4];
+    beam_outline(beam, outline);
+    rasterise_polygon(c, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
+        const float x = (float(col) + 0.5f) / c.scale;
+        const float y = (float(row) + 0.5f) / c.scale;
+        blend_pixel(c, i, beam.colour, beam_alpha(beam, x, y, v));
+    });
+}
+
 TEST(Beam, AlphasOfARunAreTheRuleBitForBitAtEveryLaneCount) {
     with_each_beam_lane_count([](int lanes) {
         const Beam beam = beam_of(TimeOfDay::Night, Weather::Calm, 0.3f);
@@ -345,13 +357,7 @@ TEST(Beam, EveryPixelIsTheRuleAtItsCentre) {
             }
             Canvas b = a;
             draw_beam(a, beam);
-            Point outline[4];
-            beam_outline(beam, outline);
-            rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
-                const float x = (float(col) + 0.5f) / b.scale;
-                const float y = (float(row) + 0.5f) / b.scale;
-                blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
-            });
+            paint_beam_by_its_rule(b, beam);
             ASSERT_EQ(a.pixels, b.pixels) << k.w << ", " << lanes << " lanes";
             EXPECT_NE(a.pixels, sea_canvas(k.w, k.h).pixels);
         }
@@ -376,13 +382,7 @@ TEST(Beam, BehindOpenAndSolidSceneryIsTheRuleAtEveryPixel) {
             }
             Canvas b = a;
             draw_beam(a, beam);
-            Point outline[4];
-            beam_outline(beam, outline);
-            rasterise_polygon(b, std::span<const Point>(outline, 4), [&](size_t i, size_t col, size_t row, float v) {
-                const float x = (float(col) + 0.5f) / b.scale;
-                const float y = (float(row) + 0.5f) / b.scale;
-                blend_pixel(b, i, beam.colour, beam_alpha(beam, x, y, v));
-            });
+            paint_beam_by_its_rule(b, beam);
             ASSERT_EQ(a.pixels, b.pixels) << angle << ", " << lanes << " lanes";
         }
     });
